@@ -1,0 +1,20 @@
+#pragma once
+
+// The dungeon seeds that Randomize draws. This is the classic Microsoft C
+// run-time rand(): players compare seeds across tools, so the sequence
+// must be exactly that one, not whatever the local rand() gives.
+
+#include <cstdint>
+
+class SeedGenerator {
+public:
+    void SetGeneratorSeed(std::uint32_t seed) { m_state = seed; }
+    // A value from 0 to 32767.
+    std::uint32_t DrawSeed();
+
+private:
+    std::uint32_t m_state = 1;
+};
+
+// The calendar time in seconds since 1970-01-01 UTC, cut to 32 bits.
+std::int32_t ReadClockSeconds();

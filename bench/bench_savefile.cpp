@@ -1,0 +1,89 @@
+// What a Reset costs on a small save and on a huge sparse one, and what the
+// exclusive open (which runs on every keystroke in the seed and name fields)
+// costs. The byte counters show what one Reset reads and writes on the file.
+
+#include "savefile/exclusive_file.h"
+#include "savefile/save_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+class FixedHost : public savefile::SaveFileHost {
+public:
+    void ShowMessage(std::string_view, const std::optional<std::string>&) override {}
+    std::optional<savefile::ResetValues> TakeResetValues() override { return savefile::ResetValues{7, "Bench"}; }
+};
+
+struct IoCounters {
+    long long read = 0;
+    long long written = 0;
+};
+
+IoCounters ReadIoCounters()
+{
+    IoCounters counters;
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            counters.read = value;
+        else if (key == "wchar:")
+            counters.written = value;
+    }
+    return counters;
+}
+
+std::string MakeSparseSave(long long size)
+{
+    char name[] = "/tmp/lanternmoss-bench-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0 || ftruncate(fd, size) != 0 || pwrite(fd, "MSD", 3, 0) != 3)
+        std::abort();
+    close(fd);
+    return name;
+}
+
+void BM_ApplyReset(benchmark::State& state)
+{
+    const std::string path = MakeSparseSave(state.range(0));
+    FixedHost host;
+    // What reading the counters costs by itself, so it can be taken off.
+    const IoCounters probe0 = ReadIoCounters();
+    const IoCounters probe1 = ReadIoCounters();
+    const long long probeRead = probe1.read - probe0.read;
+
+    long long read = 0;
+    long long written = 0;
+    for (auto _ : state) {
+        const IoCounters before = ReadIoCounters();
+        benchmark::DoNotOptimize(savefile::ApplyReset(path, host));
+        const IoCounters after = ReadIoCounters();
+        read += after.read - before.read - probeRead;
+        written += after.written - before.written;
+    }
+    state.counters["file_bytes_read"] = benchmark::Counter(double(read) / state.iterations());
+    state.counters["file_bytes_written"] = benchmark::Counter(double(written) / state.iterations());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ApplyReset)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
+
+void BM_ExclusiveOpen(benchmark::State& state)
+{
+    const std::string path = MakeSparseSave(20 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(savefile::ExclusiveFile::Open(path));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ExclusiveOpen);
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "savefile/exclusive_file.h"
+
+#include "savefile/io_failure.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace savefile {
+
+namespace {
+
+bool IsNumber(const char* name)
+{
+    if (*name == '\0')
+        return false;
+    for (; *name; ++name) {
+        if (*name < '0' || *name > '9')
+            return false;
+    }
+    return true;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+bool ProcessHoldsFile(const char* pid, dev_t device, ino_t inode)
+{
+    const std::string fdDir = std::string("/proc/") + pid + "/fd";
+    const int dirFd = open(fdDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;  // gone, or not ours to look at
+    DirHandle fds(fdopendir(dirFd));
+    if (!fds) {
+        close(dirFd);
+        return false;
+    }
+    while (const dirent* entry = readdir(fds.get())) {
+        if (!IsNumber(entry->d_name))
+            continue;
+        struct stat target {};
+        if (fstatat(dirFd, entry->d_name, &target, 0) == 0 && target.st_dev == device
+            && target.st_ino == inode)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+std::string FullPath(const std::string& path)
+{
+    if (path.starts_with('/'))
+        return path;
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (!cwd)
+        return path;
+    return std::string(cwd.get()) + "/" + path;
+}
+
+bool IsOpenInAnotherProcess(dev_t device, ino_t inode)
+{
+    DirHandle proc(opendir("/proc"));
+    if (!proc)
+        return false;
+    const std::string self = std::to_string(getpid());
+    while (const dirent* entry = readdir(proc.get())) {
+        if (IsNumber(entry->d_name) && self != entry->d_name
+            && ProcessHoldsFile(entry->d_name, device, inode))
+            return true;
+    }
+    return false;
+}
+
+std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
+{
+    // Refuse anything but a regular file before opening it: opening a device
+    // or a FIFO can block or have effects of its own.
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    ExclusiveFile file(fd, FullPath(path));
+
+    // The path may have been swapped between the stat and the open.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return std::nullopt;
+    if (IsOpenInAnotherProcess(info.st_dev, info.st_ino))
+        return std::nullopt;
+    return file;
+}
+
+ExclusiveFile::ExclusiveFile(int fd, std::string fullPath) : m_fd(fd), m_fullPath(std::move(fullPath)) {}
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_fullPath(std::move(other.m_fullPath))
+{
+}
+
+ExclusiveFile::~ExclusiveFile()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+std::size_t ExclusiveFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = pread(m_fd, out.data() + done, out.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoFailure(CauseFromErrno(errno), {});
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void ExclusiveFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = pwrite(m_fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            FailWrite(done > 0 || put == 0 ? ENOSPC : errno);  // a short write is a full disk
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void ExclusiveFile::FailWrite(int error)
+{
+    throw IoFailure(CauseFromErrno(error), m_fullPath);
+}
+
+std::uint64_t ExclusiveFile::Size()
+{
+    struct stat info {};
+    if (fstat(m_fd, &info) != 0)
+        throw IoFailure(CauseFromErrno(errno), {});
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void ExclusiveFile::Resize(std::uint64_t size)
+{
+    if (ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        FailWrite(errno);
+}
+
+void ExclusiveFile::Close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    if (fd >= 0 && close(fd) != 0 && errno != EINTR)
+        throw IoFailure(CauseFromErrno(errno), {});
+}
+
+}  // namespace savefile

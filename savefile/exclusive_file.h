@@ -1,0 +1,51 @@
+#pragma once
+
+// A save file opened the one way the program opens it: for reading and
+// writing, never created or truncated, and only while nobody else uses it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <sys/types.h>
+
+namespace savefile {
+
+// Whether the path names an existing directory entry (a folder counts).
+bool PathExists(const std::string& path);
+
+// The path made absolute against the current folder, for the failure report.
+std::string FullPath(const std::string& path);
+
+// Whether any process but ours has the file with this device and inode open.
+bool IsOpenInAnotherProcess(dev_t device, ino_t inode);
+
+class ExclusiveFile {
+public:
+    // Empty when the file does not open: missing, not a regular file, not
+    // writable, locked, or held open by another process (the game under Wine
+    // takes no lock we could see).
+    static std::optional<ExclusiveFile> Open(const std::string& path);
+
+    ExclusiveFile(ExclusiveFile&& other) noexcept;
+    ExclusiveFile& operator=(ExclusiveFile&&) = delete;
+    ~ExclusiveFile();
+
+    // Reads up to out.size() bytes at the offset; fewer only at the end of the file.
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out);
+    // Writes all of the bytes at the offset; a short write counts as a full disk.
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    std::uint64_t Size();
+    void Resize(std::uint64_t size);
+    void Close();
+
+private:
+    ExclusiveFile(int fd, std::string fullPath);
+    [[noreturn]] void FailWrite(int error);
+
+    int m_fd;
+    std::string m_fullPath;
+};
+
+}  // namespace savefile

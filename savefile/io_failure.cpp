@@ -1,0 +1,85 @@
+#include "savefile/io_failure.h"
+
+#include <cerrno>
+#include <string_view>
+
+namespace savefile {
+
+namespace {
+
+constexpr std::size_t kMaxReportLength = 127;
+
+std::string_view ReportTemplate(FailureCause cause)
+{
+    switch (cause) {
+    case FailureCause::Generic: return "An unknown error occurred while accessing %1.";
+    case FailureCause::FileNotFound: return "%1 was not found.";
+    case FailureCause::BadPath: return "%1 contains an invalid path.";
+    case FailureCause::TooManyOpenFiles:
+        return "%1 could not be opened because there are too many open files.";
+    case FailureCause::AccessDenied: return "Access to %1 was denied.";
+    case FailureCause::InvalidFile: return "An invalid file handle was associated with %1.";
+    case FailureCause::RemoveCurrentDir:
+        return "%1 could not be removed because it is the current directory.";
+    case FailureCause::DirectoryFull:
+        return "%1 could not be created because the directory is full.";
+    case FailureCause::BadSeek: return "Seek failed on %1";
+    case FailureCause::HardwareIo: return "A hardware I/O error was reported while accessing %1.";
+    case FailureCause::SharingViolation: return "A sharing violation occurred while accessing %1.";
+    case FailureCause::LockViolation: return "A locking violation occurred while accessing %1.";
+    case FailureCause::DiskFull: return "Disk full while accessing %1.";
+    case FailureCause::EndOfFile: return "An attempt was made to access %1 past its end.";
+    }
+    return "An unknown error occurred while accessing %1.";
+}
+
+}  // namespace
+
+FailureCause CauseFromErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FailureCause::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FailureCause::AccessDenied;
+    case EIO: return FailureCause::HardwareIo;
+    case ENOENT: return FailureCause::FileNotFound;
+    case ENAMETOOLONG:
+    case ENOTDIR: return FailureCause::BadPath;
+    case EMFILE:
+    case ENFILE: return FailureCause::TooManyOpenFiles;
+    case EBADF: return FailureCause::InvalidFile;
+    case ETXTBSY:
+    case EBUSY: return FailureCause::SharingViolation;
+    case ENOLCK:
+    case EDEADLK: return FailureCause::LockViolation;
+    case ESPIPE:
+    case EOVERFLOW: return FailureCause::BadSeek;
+    default: return FailureCause::Generic;
+    }
+}
+
+IoFailure::IoFailure(FailureCause cause, std::string path)
+    : std::runtime_error(std::string(ReportTemplate(cause))), m_cause(cause), m_path(std::move(path))
+{
+}
+
+std::string FailureReportText(const IoFailure& failure)
+{
+    std::string text(ReportTemplate(failure.cause()));
+    if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, failure.path());
+    if (text.size() > kMaxReportLength)
+        text.resize(kMaxReportLength);
+    return text;
+}
+
+unsigned FailureReportHelpId(FailureCause cause)
+{
+    // The report texts are numbered in the order of the causes.
+    return 0xF121 + static_cast<unsigned>(cause);
+}
+
+}  // namespace savefile

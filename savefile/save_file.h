@@ -1,0 +1,53 @@
+#pragma once
+
+// The four operations through which the window touches the save file. Each
+// opens the file, works at the fixed offsets and closes it again before it
+// returns. An input/output failure throws savefile::IoFailure.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace savefile {
+
+inline constexpr std::string_view kCouldNotOpen = "Couldn't open file!";
+inline constexpr std::string_view kDoesNotExist = "That file does not exist.";
+inline constexpr std::string_view kCouldNotReadName = "Couldn't read name!";
+inline constexpr std::string_view kCouldNotReadSeed = "Couldn't read seed!";
+
+struct ResetValues {
+    std::uint32_t seed = 0;
+    std::string name;  // single-byte characters, at most 14 are written
+};
+
+// What the operations need from the window that runs them.
+class SaveFileHost {
+public:
+    virtual ~SaveFileHost() = default;
+    // A message box with one OK button and no icon, modal over the window.
+    // No caption means the application title.
+    virtual void ShowMessage(std::string_view text, const std::optional<std::string>& caption) = 0;
+    // Takes the current seed and name from the window's controls, or nothing
+    // when the window refused what was typed (it has said why).
+    virtual std::optional<ResetValues> TakeResetValues() = 0;
+};
+
+enum class ReadOutcome { Absent, Unopened, Read };
+enum class ResetOutcome { Stopped, Written };
+
+struct NameRead {
+    ReadOutcome outcome = ReadOutcome::Absent;
+    std::string name;
+};
+
+bool IsValidSaveFile(const std::string& path, SaveFileHost& host);
+NameRead ReadCharacterName(const std::string& path, SaveFileHost& host);
+// On Read, the bytes that could be read have replaced the seed's low bytes.
+ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host);
+// Writes both reset markers, the seed and the name. On an input/output
+// failure the file is put back as it was before it throws, so a save is
+// either fully reset or unchanged.
+ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host);
+
+}  // namespace savefile

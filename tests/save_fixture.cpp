@@ -1,0 +1,111 @@
+#include "save_fixture.h"
+
+#include <QFile>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+QByteArray MakeSave(qsizetype length)
+{
+    QByteArray bytes(length, '\0');
+    for (qsizetype i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
+    const auto put = [&](qsizetype offset, const QByteArray& what) {
+        for (qsizetype i = 0; i < what.size() && offset + i < length; ++i)
+            bytes[offset + i] = what[i];
+    };
+    put(0, "MSD");
+    put(1383, QByteArray("Bob\0xyz", 7));
+    put(1600, QByteArray("\x04\x03\x02\x01", 4));
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+std::string Bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+void RecordingHost::ShowMessage(std::string_view text, const std::optional<std::string>& caption)
+{
+    RecordedMessage message{QString::fromStdString(std::string(text)), std::nullopt};
+    if (caption)
+        message.caption = QString::fromStdString(*caption);
+    messages.push_back(message);
+}
+
+std::optional<savefile::ResetValues> RecordingHost::TakeResetValues()
+{
+    ++valuesTaken;
+    return values;
+}
+
+QStringList RecordingHost::texts() const
+{
+    QStringList list;
+    for (const auto& message : messages)
+        list << message.text;
+    return list;
+}
+
+FileHolder::FileHolder(const QString& path, Mode mode)
+{
+    const std::string name = Bytes(path);
+    int ready[2];
+    if (pipe(ready) != 0)
+        qFatal("pipe");
+    m_child = fork();
+    if (m_child == 0) {
+        const int fd = open(name.c_str(), O_RDONLY);
+        if (fd >= 0 && mode == Mode::Locked)
+            flock(fd, LOCK_EX);
+        char done = fd >= 0 ? 1 : 0;
+        (void)!write(ready[1], &done, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char done = 0;
+    (void)!read(ready[0], &done, 1);
+    close(ready[0]);
+    if (!done)
+        qFatal("the holder could not open %s", name.c_str());
+}
+
+FileHolder::~FileHolder()
+{
+    kill(m_child, SIGKILL);
+    waitpid(m_child, nullptr, 0);
+}
+
+int RunAsNobody(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(125);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Builds save files from bytes in a temporary folder, holds them from another
+// process, and records what the save-file operations ask of their window.
+
+#include "savefile/save_file.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+// A save of the given length: the signature "MSD", the name "Bob", the seed
+// 0x01020304, and every other byte a pattern that shows any stray write.
+QByteArray MakeSave(qsizetype length = 20000);
+
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+std::string Bytes(const QString& path);
+
+struct RecordedMessage {
+    QString text;
+    std::optional<QString> caption;
+};
+
+class RecordingHost : public savefile::SaveFileHost {
+public:
+    void ShowMessage(std::string_view text, const std::optional<std::string>& caption) override;
+    std::optional<savefile::ResetValues> TakeResetValues() override;
+
+    QStringList texts() const;
+
+    std::vector<RecordedMessage> messages;
+    std::optional<savefile::ResetValues> values = savefile::ResetValues{7, "Rogue"};
+    int valuesTaken = 0;
+};
+
+// Another process that holds a file open, and locks it if asked, until destroyed.
+class FileHolder {
+public:
+    enum class Mode { Open, Locked };
+    FileHolder(const QString& path, Mode mode);
+    ~FileHolder();
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+private:
+    pid_t m_child = -1;
+};
+
+// Runs `body` in a child process that has given up root for "nobody"; returns
+// its exit code. Permission bits only bind a process that is not root.
+int RunAsNobody(const std::function<int()>& body);
