@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The one setting the program keeps between runs lives in an INI file named
+// after the program, in the user's configuration folder.
+class SettingsStore {
+public:
+    explicit SettingsStore(QString filePath);
+
+    // Where the settings file of that name lives for this user.
+    static QString DefaultFilePath(const QString& settingsFileName);
+
+    const QString& filePath() const { return m_filePath; }
+
+    // The stored value, or the empty text when the file, section or key is missing.
+    QString ReadSetting(const QString& section, const QString& key) const;
+    bool WriteSetting(const QString& section, const QString& key, const QString& value);
+
+private:
+    QString m_filePath;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// The message boxes and the save-file chooser that the windows show. They go
+// through this interface so that tests can answer them.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+enum class PromptIcon { None, Warning, Critical };
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // One OK button, modal over `parent`. A non-zero help number makes F1
+    // ask for that prompt's help topic.
+    virtual void Message(QWidget* parent, const QString& text, const QString& caption,
+                         PromptIcon icon, unsigned helpId = 0) = 0;
+    // Yes and No, no icon; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
+    // The chosen file's full path, or nothing when the user cancelled.
+    virtual std::optional<QString> ChooseSaveFile(QWidget* parent) = 0;
+};
+
+// The real boxes and the real file dialog.
+class WidgetPrompts : public Prompts {
+public:
+    // Called with a prompt's help topic when F1 is pressed in it.
+    void SetHelpHandler(std::function<void(unsigned topic)> handler) { m_help = std::move(handler); }
+
+    void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
+                 unsigned helpId = 0) override;
+    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+
+private:
+    std::function<void(unsigned)> m_help;
+};

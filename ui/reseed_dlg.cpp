@@ -1,0 +1,411 @@
+#include "ui/reseed_dlg.h"
+
+#include "app/seed_generator.h"
+#include "app/settings_store.h"
+#include "savefile/io_failure.h"
+#include "ui/about_dlg.h"
+#include "ui/dialog_units.h"
+#include "ui/help_request.h"
+#include "ui/prompts.h"
+#include "ui/seed_text.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QValidator>
+
+#include <new>
+#include <vector>
+
+namespace {
+
+const QString kCanBeReset = QStringLiteral("Dungeon can be reset.");
+const QString kFileInvalid = QStringLiteral("Current file is invalid.");
+const QString kNotSaved = QStringLiteral("Current configuration has not been saved.");
+const QString kFileChanged = QStringLiteral("Current file has been changed.");
+const QString kHasBeenReset = QStringLiteral("Dungeon has been reset.");
+
+const QString kFirstUsePrompt =
+    QStringLiteral("You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory");
+const QString kSaveQuestion = QStringLiteral("Would you like to save your changes before exiting?");
+const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
+
+const QString kSettingsSection = QStringLiteral("Misc");
+const QString kPathKey = QStringLiteral("DiabloSavedGamePath");
+
+constexpr int kNameLimit = 14;
+// Help numbers of the two validation messages.
+constexpr unsigned kSeedMessageHelpId = 0xF117;
+constexpr unsigned kNameMessageHelpId = 0xF114;
+// Texts up to this length are left alone when the control already shows them.
+constexpr qsizetype kLongestComparedText = 255;
+
+// The name is stored one byte per character, so only characters that have a
+// single-byte form may be typed or pasted.
+class SingleByteValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        for (const QChar c : std::as_const(input)) {
+            if (c.unicode() > 0xFF)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+// Leaves a control that already shows the text alone, so that its caret and
+// selection stay where the user put them.
+void SetControlText(QLineEdit* control, const QString& text)
+{
+    if (text.size() <= kLongestComparedText && control->text() == text)
+        return;
+    control->setText(text);
+}
+
+}  // namespace
+
+CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_services(std::move(services))
+{
+    m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-16.xpm"), QSize(16, 16));
+    m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-32.xpm"), QSize(32, 32));
+    setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
+    CreateControls();
+}
+
+void CReseedDlg::CreateControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.X(217), units.Y(181));
+
+    const auto edit = [&](int x, int y, int w, int h) {
+        auto* control = new QLineEdit(this);
+        control->setGeometry(units.Rect(x, y, w, h));
+        return control;
+    };
+    const auto button = [&](const QString& text, int x, int y, int w, int h) {
+        auto* control = new QPushButton(text, this);
+        control->setGeometry(units.Rect(x, y, w, h));
+        control->setAutoDefault(true);
+        return control;
+    };
+    const auto label = [&](const QString& text, int x, int y, int w, int h) {
+        auto* control = new QLabel(text, this);
+        control->setGeometry(units.TextRect(text, font(), x, y, w, h, units.X(212)));
+        control->setTextFormat(Qt::PlainText);
+        control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return control;
+    };
+
+    // Created in tab order.
+    m_pathEdit = edit(5, 20, 150, 14);
+    m_browseButton = button(QStringLiteral("Browse"), 160, 20, 50, 14);
+    m_resetButton = button(QStringLiteral("Reset"), 5, 140, 50, 14);
+    m_seedEdit = edit(5, 75, 150, 14);
+    label(QStringLiteral("Complete File and Path to Game00.Sav"), 5, 5, 125, 8)->setBuddy(m_pathEdit);
+    label(QStringLiteral("Random Number Seed for Dungeon Layout"), 5, 40, 138, 8)->setBuddy(m_seedEdit);
+    m_randomizeButton = button(QStringLiteral("Randomize"), 160, 75, 50, 14);
+    label(QStringLiteral("(Acceptable values are 0 through 4,294,967,295)"), 5, 50, 158, 8);
+    label(QStringLiteral("Press 'R' in Diablo to display the current seed."), 5, 60, 145, 10);
+    m_nameEdit = edit(5, 105, 150, 14);
+    label(QStringLiteral("Character Name"), 5, 95, 52, 8)->setBuddy(m_nameEdit);
+    m_statusEdit = edit(5, 161, 205, 14);
+    m_exitButton = button(QStringLiteral("Exit"), 160, 140, 50, 14);
+    m_reloadButton = button(QStringLiteral("Reload"), 84, 140, 50, 14);
+    label(QStringLiteral("Do not reset your character if he is in the dungeon!"), 5, 125, 205, 9);
+
+    m_pathEdit->setObjectName(QStringLiteral("IDC_PATH"));
+    m_seedEdit->setObjectName(QStringLiteral("IDC_SEED"));
+    m_nameEdit->setObjectName(QStringLiteral("IDC_NAME"));
+    m_statusEdit->setObjectName(QStringLiteral("IDC_STATUS"));
+    m_statusEdit->setReadOnly(true);
+    m_statusEdit->setAccessibleName(QStringLiteral("Status"));
+    m_nameEdit->setValidator(new SingleByteValidator(m_nameEdit));
+    m_reloadButton->setDefault(true);
+
+    connect(m_browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnBrowse(); }); });
+    connect(m_resetButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnReset(); }); });
+    connect(m_randomizeButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnRandomize(); }); });
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnExit(); }); });
+    connect(m_reloadButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnReload(); }); });
+    // textEdited comes from the user's typing, cutting, pasting and undoing only.
+    connect(m_pathEdit, &QLineEdit::textEdited, this, [this] { RunCommand([this] { OnChangePath(); }); });
+    connect(m_seedEdit, &QLineEdit::textEdited, this, [this] { RunCommand([this] { OnChangeSeed(); }); });
+    connect(m_nameEdit, &QLineEdit::textEdited, this, [this] { RunCommand([this] { OnChangeName(); }); });
+}
+
+// Field exchange
+
+bool CReseedDlg::UpdateData(bool saveAndValidate)
+{
+    // While a transfer runs, the notifications of the window's controls are
+    // dropped; the blockers nest and always restore what they found.
+    std::vector<std::unique_ptr<QSignalBlocker>> lockOut;
+    for (QObject* control : children())
+        lockOut.push_back(std::make_unique<QSignalBlocker>(control));
+    try {
+        return DoDataExchange(saveAndValidate);
+    } catch (const std::bad_alloc&) {
+        m_services.prompts.Message(this, QStringLiteral("Out of memory."), m_services.title,
+                                   PromptIcon::Warning);
+        return false;
+    }
+}
+
+bool CReseedDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        SetControlText(m_pathEdit, m_strPath);
+        SetControlText(m_seedEdit, SeedText(m_dwSeed));
+        SetControlText(m_nameEdit, m_strName);
+        if (m_nameEdit->maxLength() != kNameLimit)  // setting it again would reset the caret
+            m_nameEdit->setMaxLength(kNameLimit);
+        SetControlText(m_statusEdit, m_strStatus);
+        return true;
+    }
+
+    m_strPath = m_pathEdit->text();
+    const auto seed = ParseSeedText(m_seedEdit->text());
+    if (!seed) {
+        FailValidation(m_seedEdit, QStringLiteral("Please enter a positive integer."), kSeedMessageHelpId);
+        return false;
+    }
+    m_dwSeed = *seed;
+    m_strName = m_nameEdit->text();
+    if (m_strName.size() > kNameLimit) {
+        FailValidation(m_nameEdit,
+                       QStringLiteral("Please enter no more than %1 characters.").arg(kNameLimit),
+                       kNameMessageHelpId);
+        return false;
+    }
+    m_strStatus = m_statusEdit->text();
+    return true;
+}
+
+void CReseedDlg::FailValidation(QLineEdit* control, const QString& message, unsigned helpId)
+{
+    m_services.prompts.Message(this, message, m_services.title, PromptIcon::Warning, helpId);
+    control->setFocus();
+    control->selectAll();
+}
+
+void CReseedDlg::accept()
+{
+    if (UpdateData(true))
+        QDialog::accept();
+}
+
+void CReseedDlg::done(int result)
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    QDialog::done(result);
+    RunCommand([this] { OnDestroy(); });
+}
+
+void CReseedDlg::setVisible(bool visible)
+{
+    // Everything the window does when it opens happens before it is first shown.
+    if (visible && !m_initialized) {
+        m_initialized = true;
+        RunCommand([this] { OnInitDialog(); });
+        m_pathEdit->setFocus();
+    }
+    QDialog::setVisible(visible);
+}
+
+// Opening and closing
+
+void CReseedDlg::OnInitDialog()
+{
+    UpdateData(false);
+    setWindowIcon(m_hIcon);
+    m_services.generator.SetGeneratorSeed(static_cast<std::uint32_t>(ReadClockSeconds()));
+    m_strPath = m_services.settings.ReadSetting(kSettingsSection, kPathKey);
+    if (m_strPath.isEmpty()) {
+        m_services.prompts.Message(this, kFirstUsePrompt, m_services.title, PromptIcon::None);
+        m_strPath = m_services.prompts.ChooseSaveFile(this).value_or(QString());
+        UpdateData(false);
+    }
+    OnReload();
+}
+
+void CReseedDlg::OnDestroy()
+{
+    if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, QStringLiteral("Exit")))
+        OnReset();
+    m_services.settings.WriteSetting(kSettingsSection, kPathKey, m_strPath);
+}
+
+void CReseedDlg::OnSysCommand(unsigned id)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about(m_services, this);
+        about.exec();
+    } else if ((id & 0xFFF0) == SC_CLOSE) {
+        reject();
+    }
+}
+
+void CReseedDlg::ShowWindowMenu(const QPoint& globalPos)
+{
+    // X11 gives a program no system menu of its own, so the window offers one.
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Close"), this, [this] { OnSysCommand(SC_CLOSE); });
+    menu.addSeparator();
+    menu.addAction(kAboutItem, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    menu.exec(globalPos);
+}
+
+void CReseedDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    ShowWindowMenu(event->globalPos());
+}
+
+void CReseedDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        m_services.help.Request(this, kDialogHelpBase + IDD_RESEED_DIALOG);
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+        ShowWindowMenu(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Commands
+
+void CReseedDlg::OnBrowse()
+{
+    const auto chosen = m_services.prompts.ChooseSaveFile(this);
+    if (!chosen)
+        return;
+    m_strPath = *chosen;
+    UpdateData(false);
+    OnReload();
+}
+
+void CReseedDlg::OnReload()
+{
+    if (savefile::IsValidSaveFile(PathBytes(), *this)) {
+        const auto name = savefile::ReadCharacterName(PathBytes(), *this);
+        if (name.outcome == savefile::ReadOutcome::Read) {
+            m_strName = QString::fromLatin1(name.name);
+            UpdateData(false);
+        }
+        if (savefile::ReadDungeonSeed(PathBytes(), m_dwSeed, *this) == savefile::ReadOutcome::Read)
+            UpdateData(false);
+        m_strStatus = kCanBeReset;
+        UpdateData(false);
+    } else {
+        m_dwSeed = 0;
+        m_strName.clear();
+        m_strStatus = kFileInvalid;
+        UpdateData(false);
+    }
+    m_bModified = 0;
+}
+
+void CReseedDlg::OnRandomize()
+{
+    if (!savefile::IsValidSaveFile(PathBytes(), *this))
+        return;
+    m_dwSeed = m_services.generator.DrawSeed();
+    UpdateData(false);
+    m_strStatus = kNotSaved;
+    UpdateData(false);
+    m_bModified = 1;
+}
+
+void CReseedDlg::OnReset()
+{
+    if (!savefile::IsValidSaveFile(PathBytes(), *this))
+        return;
+    if (savefile::ApplyReset(PathBytes(), *this) != savefile::ResetOutcome::Written)
+        return;
+    m_bModified = 0;
+    m_strStatus = kHasBeenReset;
+    UpdateData(false);
+}
+
+void CReseedDlg::OnExit()
+{
+    accept();
+}
+
+void CReseedDlg::OnChangePath()
+{
+    // No file is touched while the path is typed; Reload loads it.
+    m_bModified = 1;
+    UpdateData(true);
+    m_strStatus = kFileChanged;
+    UpdateData(false);
+}
+
+void CReseedDlg::OnChangeSeed()
+{
+    OnChangeSeedOrName();
+}
+
+void CReseedDlg::OnChangeName()
+{
+    OnChangeSeedOrName();
+}
+
+void CReseedDlg::OnChangeSeedOrName()
+{
+    // Without a valid save the edit is undone at once by showing the fields.
+    if (savefile::IsValidSaveFile(PathBytes(), *this)) {
+        m_bModified = 1;
+        UpdateData(true);
+        m_strStatus = kNotSaved;
+    }
+    UpdateData(false);
+}
+
+// Failures and the save file's services
+
+template <typename Command> void CReseedDlg::RunCommand(Command&& command)
+{
+    try {
+        command();
+    } catch (const savefile::IoFailure& failure) {
+        ReportFailure(failure);
+    }
+}
+
+void CReseedDlg::ReportFailure(const savefile::IoFailure& failure)
+{
+    m_services.prompts.Message(this, QFile::decodeName(savefile::FailureReportText(failure).c_str()),
+                               m_services.title, PromptIcon::Critical,
+                               savefile::FailureReportHelpId(failure.cause()));
+}
+
+std::string CReseedDlg::PathBytes() const
+{
+    return QFile::encodeName(m_strPath).toStdString();
+}
+
+void CReseedDlg::ShowMessage(std::string_view text, const std::optional<std::string>& caption)
+{
+    const QString shownCaption = caption ? QFile::decodeName(caption->c_str()) : m_services.title;
+    m_services.prompts.Message(this, QString::fromLatin1(text), shownCaption, PromptIcon::None);
+}
+
+std::optional<savefile::ResetValues> CReseedDlg::TakeResetValues()
+{
+    if (!UpdateData(true))
+        return std::nullopt;
+    return savefile::ResetValues{m_dwSeed, m_strName.toLatin1().toStdString()};
+}

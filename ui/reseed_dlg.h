@@ -1,0 +1,97 @@
+#pragma once
+
+#include "savefile/save_file.h"
+#include "ui/dialog_services.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <cstdint>
+
+class QLineEdit;
+class QPushButton;
+
+namespace savefile {
+class IoFailure;
+}
+
+// The program's one window: the save file's path, the seed and the name,
+// and the commands that reload, randomize and reset them.
+class CReseedDlg : public QDialog, private savefile::SaveFileHost {
+    Q_OBJECT
+
+public:
+    static constexpr unsigned IDD_RESEED_DIALOG = 102;
+    static constexpr unsigned IDM_ABOUTBOX = 0x0010;
+    static constexpr unsigned SC_CLOSE = 0xF060;
+
+    explicit CReseedDlg(DialogServices services, QWidget* parent = nullptr);
+
+    // true: controls to fields, with validation; false: fields to controls.
+    // Returns whether the whole field list ran.
+    bool UpdateData(bool saveAndValidate = true);
+
+    // Accept action (Exit): only closes when what was typed is accepted.
+    void accept() override;
+    // Ends the modal run: hides the window, then asks about unsaved changes
+    // and remembers the path.
+    void done(int result) override;
+    void setVisible(bool visible) override;
+
+    // Commands of the window menu, as the system menu numbers them.
+    void OnSysCommand(unsigned id);
+
+    // The window's state. Handlers change these, then show them.
+    int m_bModified = 0;
+    QString m_strPath;
+    std::uint32_t m_dwSeed = 0;
+    QString m_strName;
+    QString m_strStatus;
+    QIcon m_hIcon;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    bool DoDataExchange(bool saveAndValidate);
+    void FailValidation(QLineEdit* control, const QString& message, unsigned helpId);
+
+    void OnInitDialog();
+    void OnBrowse();
+    void OnReload();
+    void OnRandomize();
+    void OnReset();
+    void OnExit();
+    void OnChangePath();
+    void OnChangeSeed();
+    void OnChangeName();
+    void OnChangeSeedOrName();
+    void OnDestroy();
+    void ShowWindowMenu(const QPoint& globalPos);
+
+    // Runs a command; an input/output failure abandons it and is reported.
+    template <typename Command> void RunCommand(Command&& command);
+    void ReportFailure(const savefile::IoFailure& failure);
+    std::string PathBytes() const;
+
+    // savefile::SaveFileHost
+    void ShowMessage(std::string_view text, const std::optional<std::string>& caption) override;
+    std::optional<savefile::ResetValues> TakeResetValues() override;
+
+    DialogServices m_services;
+    bool m_initialized = false;
+    bool m_ending = false;
+    int m_lockOut = 0;  // transfers under way; their controls' notifications are dropped
+
+    QLineEdit* m_pathEdit = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    QPushButton* m_resetButton = nullptr;
+    QLineEdit* m_seedEdit = nullptr;
+    QPushButton* m_randomizeButton = nullptr;
+    QLineEdit* m_nameEdit = nullptr;
+    QLineEdit* m_statusEdit = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// What the seed field accepts: an unsigned decimal number with optional
+// blanks around it and an optional plus sign; larger numbers are capped at
+// 4294967295. Only the first 31 characters count.
+std::optional<std::uint32_t> ParseSeedText(QStringView text);
+
+// Plain decimal digits, no sign, no grouping.
+inline QString SeedText(std::uint32_t seed) { return QString::number(seed); }
