@@ -1,0 +1,98 @@
+#include "dialog_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+PromptRecord Record(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
+                    unsigned helpId)
+{
+    QWidget* window = parent ? parent->window() : nullptr;
+    return {text, caption, icon, helpId, window && window->isVisible()};
+}
+}  // namespace
+
+void FakePrompts::Message(QWidget* parent, const QString& text, const QString& caption,
+                          PromptIcon icon, unsigned helpId)
+{
+    messages.push_back(Record(parent, text, caption, icon, helpId));
+}
+
+bool FakePrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption)
+{
+    questions.push_back(Record(parent, text, caption, PromptIcon::None, 0));
+    if (answers.empty())
+        return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> FakePrompts::ChooseSaveFile(QWidget*)
+{
+    ++choosers;
+    if (choices.empty())
+        return std::nullopt;
+    const QString choice = choices.front();
+    choices.pop_front();
+    if (choice.isEmpty())
+        return std::nullopt;
+    return choice;
+}
+
+QStringList FakePrompts::texts() const
+{
+    QStringList list;
+    for (const auto& message : messages)
+        list << message.text;
+    return list;
+}
+
+bool FakeHelpViewer::ShowTopic(const QString& helpFile, unsigned topic)
+{
+    file = helpFile;
+    topics.push_back(topic);
+    return true;
+}
+
+DialogFixture::DialogFixture()
+{
+    if (!dir.isValid())
+        qFatal("no temporary folder");
+}
+
+QString DialogFixture::rememberSave(const QByteArray& bytes)
+{
+    WriteFile(savePath(), bytes);
+    settings.WriteSetting(QStringLiteral("Misc"), QStringLiteral("DiabloSavedGamePath"), savePath());
+    return savePath();
+}
+
+QString DialogFixture::rememberedPath() const
+{
+    return settings.ReadSetting(QStringLiteral("Misc"), QStringLiteral("DiabloSavedGamePath"));
+}
+
+CReseedDlg& DialogFixture::open()
+{
+    dialog = std::make_unique<CReseedDlg>(DialogServices{prompts, help, settings, generator, kTitle});
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    if (!QTest::qWaitForWindowActive(dialog.get()))
+        qWarning("the window did not become active");
+    return *dialog;
+}
+
+QLineEdit* DialogFixture::edit(const char* id) const
+{
+    return dialog->findChild<QLineEdit*>(QLatin1String(id));
+}
+
+QPushButton* DialogFixture::button(const QString& text) const
+{
+    for (auto* candidate : dialog->findChildren<QPushButton*>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    qFatal("no button %s", qPrintable(text));
+}

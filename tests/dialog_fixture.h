@@ -1,0 +1,78 @@
+#pragma once
+
+// A main window wired to scripted message boxes and chooser, a settings file
+// and save files in a temporary folder.
+
+#include "save_fixture.h"
+
+#include "app/seed_generator.h"
+#include "app/settings_store.h"
+#include "ui/help_request.h"
+#include "ui/prompts.h"
+#include "ui/reseed_dlg.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+struct PromptRecord {
+    QString text;
+    QString caption;
+    PromptIcon icon = PromptIcon::None;
+    unsigned helpId = 0;
+    bool windowVisible = false;  // whether the main window was showing at the time
+};
+
+class FakePrompts : public Prompts {
+public:
+    void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
+                 unsigned helpId) override;
+    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+
+    QStringList texts() const;
+
+    std::vector<PromptRecord> messages;
+    std::vector<PromptRecord> questions;
+    std::deque<bool> answers;                       // for AskYesNo; No when empty
+    std::deque<QString> choices;  // for ChooseSaveFile; an empty one, or none left, cancels
+    int choosers = 0;
+};
+
+class FakeHelpViewer : public HelpViewer {
+public:
+    bool ShowTopic(const QString& helpFile, unsigned topic) override;
+    QString file;
+    std::vector<unsigned> topics;
+};
+
+class DialogFixture {
+public:
+    static inline const QString kTitle = QStringLiteral("lanternmoss");
+
+    DialogFixture();
+
+    QString savePath(const QString& name = QStringLiteral("Game00.sav")) const { return dir.filePath(name); }
+    // Writes a save and remembers its path, as a previous run would have.
+    QString rememberSave(const QByteArray& bytes = MakeSave());
+    QString rememberedPath() const;
+
+    // Opens the window: start-up runs, then it is shown and activated.
+    CReseedDlg& open();
+
+    QLineEdit* edit(const char* id) const;
+    QPushButton* button(const QString& text) const;
+    QString status() const { return edit("IDC_STATUS")->text(); }
+
+    QTemporaryDir dir;
+    FakePrompts prompts;
+    FakeHelpViewer viewer;
+    HelpRequest help{viewer, prompts, QStringLiteral("/opt/lanternmoss.HLP"), kTitle};
+    SettingsStore settings{dir.filePath(QStringLiteral("config/lanternmoss.INI"))};
+    SeedGenerator generator;
+    std::unique_ptr<CReseedDlg> dialog;
+};

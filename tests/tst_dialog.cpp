@@ -1,0 +1,463 @@
+#include "dialog_fixture.h"
+
+#include "savefile/layout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+const QString kCanBeReset = "Dungeon can be reset.";
+const QString kInvalid = "Current file is invalid.";
+const QString kNotSaved = "Current configuration has not been saved.";
+const QString kFileChanged = "Current file has been changed.";
+const QString kHasBeenReset = "Dungeon has been reset.";
+const QString kPositiveInteger = "Please enter a positive integer.";
+
+// The save of MakeSave() shows this seed.
+const QString kFileSeed = QString::number(0x01020304);
+}  // namespace
+
+class TestDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reloadShowsFile_data();
+    void reloadShowsFile();
+    void lockedFileCannotBeRead();
+    void randomizeDrawsNextSeed();
+    void resetWritesShownValues();
+    void seedEdits_data();
+    void seedEdits();
+    void nameFieldTakesFourteenSingleByteCharacters();
+    void editsWithoutValidFileAreUndone();
+    void typedPathIsUsedByReset();
+    void enterRunsFocusedButtonOrReload_data();
+    void enterRunsFocusedButtonOrReload();
+    void equalTransferKeepsCaretAndSelection();
+    void transferNeverRunsChangeHandlers();
+    void escapeClosesWithoutTransfer();
+    void exitRefusesInvalidSeed();
+    void browse();
+    void failedResetIsReportedAndChangesNothing();
+    void helpTopic();
+    void layoutFollowsTheControlTable();
+};
+
+void TestDialog::reloadShowsFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("save") << MakeSave() << kFileSeed << "Bob" << kCanBeReset;
+    QTest::newRow("not a save") << QByteArray("MSX and more") << "0" << "" << kInvalid;
+}
+
+void TestDialog::reloadShowsFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, seed);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+    DialogFixture f;
+    const QString path = f.rememberSave(file);
+    CReseedDlg& dlg = f.open();
+    QCOMPARE(f.edit("IDC_PATH")->text(), path);
+    QCOMPARE(f.edit("IDC_SEED")->text(), seed);
+    QCOMPARE(f.edit("IDC_NAME")->text(), name);
+    QCOMPARE(f.status(), status);
+    QCOMPARE(dlg.m_bModified, 0);
+    QVERIFY(f.prompts.messages.empty());
+    QCOMPARE(QApplication::focusWidget(), f.edit("IDC_PATH"));
+
+    // Reload after Randomize drops the drawn seed without asking.
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    QTest::mouseClick(f.button("Reload"), Qt::LeftButton);
+    QCOMPARE(f.edit("IDC_SEED")->text(), seed);
+    QCOMPARE(f.status(), status);
+    QCOMPARE(dlg.m_bModified, 0);
+}
+
+void TestDialog::lockedFileCannotBeRead()
+{
+    DialogFixture f;
+    const QString path = f.rememberSave();
+    FileHolder holder(path, FileHolder::Mode::Locked);
+    f.open();
+    QCOMPARE(f.status(), kInvalid);
+    QCOMPARE(f.prompts.texts(), QStringList{"Couldn't open file!"});
+    QCOMPARE(f.prompts.messages[0].caption, path);
+    QCOMPARE(f.prompts.messages[0].icon, PromptIcon::None);
+
+    // Randomize and Reset test the file, say so, and change nothing.
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(f.prompts.texts(), QStringList(3, "Couldn't open file!"));
+    QCOMPARE(f.status(), kInvalid);
+    QCOMPARE(f.dialog->m_bModified, 0);
+}
+
+void TestDialog::randomizeDrawsNextSeed()
+{
+    DialogFixture f;
+    WriteFile(f.savePath(), "not a save");
+    f.settings.WriteSetting("Misc", "DiabloSavedGamePath", f.savePath());
+    CReseedDlg& dlg = f.open();
+    f.generator.SetGeneratorSeed(0);
+
+    // Refused without a valid save: nothing changes and nothing is drawn.
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    QCOMPARE(f.edit("IDC_SEED")->text(), QString("0"));
+    QCOMPARE(f.status(), kInvalid);
+    QCOMPARE(dlg.m_bModified, 0);
+
+    WriteFile(f.savePath(), MakeSave());
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    QCOMPARE(f.edit("IDC_SEED")->text(), QString("38"));
+    QCOMPARE(f.status(), kNotSaved);
+    QCOMPARE(dlg.m_bModified, 1);
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    QCOMPARE(f.edit("IDC_SEED")->text(), QString("7719"));
+    QCOMPARE(ReadFile(f.savePath()), MakeSave());  // only Reset writes
+}
+
+void TestDialog::resetWritesShownValues()
+{
+    DialogFixture f;
+    const QString path = f.rememberSave();
+    CReseedDlg& dlg = f.open();
+
+    // Straight after loading, Reset writes the same values and the markers.
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(f.status(), kHasBeenReset);
+    QByteArray expected = MakeSave();
+    expected.replace(1383, 14, QByteArray("Bob").leftJustified(14, '\0'));
+    expected.replace(1732, 16, QByteArray(16, '\0'));
+    expected.replace(17024, 4, QByteArray("\x01\0\0\0", 4));
+    QCOMPARE(ReadFile(path), expected);
+
+    QLineEdit* seed = f.edit("IDC_SEED");
+    seed->selectAll();
+    QTest::keyClicks(seed, "4294967295");
+    f.edit("IDC_NAME")->selectAll();
+    QTest::keyClicks(f.edit("IDC_NAME"), "Griswold");
+    QCOMPARE(dlg.m_bModified, 1);
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(f.status(), kHasBeenReset);
+    QCOMPARE(dlg.m_bModified, 0);
+    const QByteArray after = ReadFile(path);
+    QCOMPARE(after.mid(1600, 4), QByteArray("\xFF\xFF\xFF\xFF"));
+    QCOMPARE(after.mid(1383, 14), QByteArray("Griswold").leftJustified(14, '\0'));
+    QVERIFY(f.prompts.messages.empty());
+}
+
+void TestDialog::seedEdits_data()
+{
+    QTest::addColumn<QString>("typed");     // typed at the start of the field; "<clear>" deletes all
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("zero in front") << "0" << kFileSeed << false;
+    QTest::newRow("blank in front") << " " << kFileSeed << false;
+    QTest::newRow("digit in front") << "9" << "916909060" << false;
+    QTest::newRow("letter") << "x" << kFileSeed << true;
+    QTest::newRow("everything deleted") << "<clear>" << kFileSeed << true;
+    QTest::newRow("minus") << "-" << kFileSeed << true;
+}
+
+void TestDialog::seedEdits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, refused);
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    QLineEdit* seed = f.edit("IDC_SEED");
+    seed->setFocus();
+    if (typed == "<clear>") {
+        seed->selectAll();
+        QTest::keyClick(seed, Qt::Key_Delete);
+    } else {
+        seed->setCursorPosition(0);
+        QTest::keyClicks(seed, typed);
+    }
+    QCOMPARE(seed->text(), shown);
+    QCOMPARE(dlg.m_bModified, 1);
+    QCOMPARE(f.status(), kNotSaved);
+    if (refused) {
+        QCOMPARE(f.prompts.texts(), QStringList{kPositiveInteger});
+        QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
+        QCOMPARE(f.prompts.messages[0].icon, PromptIcon::Warning);
+        QCOMPARE(QApplication::focusWidget(), seed);
+    } else {
+        QVERIFY(f.prompts.messages.empty());
+    }
+}
+
+void TestDialog::nameFieldTakesFourteenSingleByteCharacters()
+{
+    DialogFixture f;
+    f.rememberSave();
+    f.open();
+    QLineEdit* name = f.edit("IDC_NAME");
+    name->selectAll();
+    QTest::keyClicks(name, "ABCDEFGHIJKLMNOPQ");
+    QCOMPARE(name->text(), QString("ABCDEFGHIJKLMN"));
+    QApplication::clipboard()->setText("xyz");
+    name->paste();
+    QCOMPARE(name->text(), QString("ABCDEFGHIJKLMN"));
+    name->clear();
+    for (const QChar c : QString::fromUtf8("Ä€é"))  // the euro sign has no single byte
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(name->text(), QString::fromUtf8("Äé"));
+    QApplication::clipboard()->setText(QString::fromUtf8("€uro"));
+    name->paste();
+    QCOMPARE(name->text(), QString::fromUtf8("Äé"));
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(ReadFile(f.savePath()).mid(1383, 3), QByteArray("\xC4\xE9\0", 3));
+}
+
+void TestDialog::editsWithoutValidFileAreUndone()
+{
+    DialogFixture f;
+    f.rememberSave("not a save");
+    CReseedDlg& dlg = f.open();
+    QTest::keyClicks(f.edit("IDC_SEED"), "123");
+    QTest::keyClicks(f.edit("IDC_NAME"), "Bob");
+    QCOMPARE(f.edit("IDC_SEED")->text(), QString("0"));
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString());
+    QCOMPARE(f.status(), kInvalid);
+    QCOMPARE(dlg.m_bModified, 0);
+    QVERIFY(f.prompts.messages.empty());
+}
+
+void TestDialog::typedPathIsUsedByReset()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    // A second save, held locked: typing its path must not open it.
+    QByteArray other = MakeSave();
+    other.replace(1383, 5, "Zed\0\0");
+    const QString otherPath = f.savePath("Other.sav");
+    WriteFile(otherPath, other);
+    {
+        FileHolder holder(otherPath, FileHolder::Mode::Locked);
+        QLineEdit* path = f.edit("IDC_PATH");
+        path->selectAll();
+        QTest::keyClicks(path, otherPath);
+        QCOMPARE(dlg.m_strPath, otherPath);
+        QCOMPARE(f.status(), kFileChanged);
+        QCOMPARE(dlg.m_bModified, 1);
+        QVERIFY(f.prompts.messages.empty());
+    }
+    // The name and seed shown are still the first file's, and Reset writes them.
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString("Bob"));
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(ReadFile(otherPath).mid(1383, 4), QByteArray("Bob\0", 4));
+    QCOMPARE(f.status(), kHasBeenReset);
+}
+
+void TestDialog::enterRunsFocusedButtonOrReload_data()
+{
+    QTest::addColumn<QString>("focus");  // an edit field's id or a button's text
+    QTest::addColumn<QString>("status");
+    QTest::newRow("path field") << "IDC_PATH" << kCanBeReset;
+    QTest::newRow("seed field") << "IDC_SEED" << kCanBeReset;
+    QTest::newRow("name field") << "IDC_NAME" << kCanBeReset;
+    QTest::newRow("status field") << "IDC_STATUS" << kCanBeReset;
+    QTest::newRow("Randomize") << "Randomize" << kNotSaved;
+    QTest::newRow("Reset") << "Reset" << kHasBeenReset;
+}
+
+void TestDialog::enterRunsFocusedButtonOrReload()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, status);
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    dlg.m_strStatus = "(before)";
+    dlg.UpdateData(false);
+    QWidget* target = focus.startsWith("IDC_") ? static_cast<QWidget*>(f.edit(qPrintable(focus)))
+                                               : f.button(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(f.status(), status);
+    QVERIFY(dlg.isVisible());
+}
+
+void TestDialog::equalTransferKeepsCaretAndSelection()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    QLineEdit* name = f.edit("IDC_NAME");
+    QLineEdit* path = f.edit("IDC_PATH");
+    name->setSelection(1, 1);
+    path->setCursorPosition(3);
+    QVERIFY(dlg.UpdateData(false));
+    QCOMPARE(name->selectedText(), QString("o"));
+    QCOMPARE(path->cursorPosition(), 3);
+
+    // A name of exactly 14 characters passes a read of the controls.
+    name->setText("ABCDEFGHIJKLMN");
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_strName, QString("ABCDEFGHIJKLMN"));
+}
+
+void TestDialog::transferNeverRunsChangeHandlers()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    dlg.m_strPath = f.savePath("elsewhere.sav");
+    dlg.m_dwSeed = 5;
+    dlg.m_strName = "Other";
+    QVERIFY(dlg.UpdateData(false));
+    QCOMPARE(f.edit("IDC_SEED")->text(), QString("5"));
+    QCOMPARE(f.status(), kCanBeReset);  // a change handler would have changed it
+    QCOMPARE(dlg.m_bModified, 0);
+}
+
+void TestDialog::escapeClosesWithoutTransfer()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    f.edit("IDC_SEED")->setText("not a number");  // as if a refused text were still there
+    QTest::keyClick(f.edit("IDC_SEED"), Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(f.prompts.messages.empty());
+}
+
+void TestDialog::exitRefusesInvalidSeed()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    f.edit("IDC_SEED")->setText("12a");
+    QTest::mouseClick(f.button("Exit"), Qt::LeftButton);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(f.prompts.texts(), QStringList{kPositiveInteger});
+    QCOMPARE(QApplication::focusWidget(), f.edit("IDC_SEED"));
+    QCOMPARE(f.edit("IDC_SEED")->selectedText(), QString("12a"));
+    QCOMPARE(dlg.m_dwSeed, 0x01020304u);
+
+    f.edit("IDC_SEED")->setText("77");
+    QTest::mouseClick(f.button("Exit"), Qt::LeftButton);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TestDialog::browse()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+
+    // Cancelled: nothing changes, not even the flag.
+    QTest::mouseClick(f.button("Browse"), Qt::LeftButton);
+    QCOMPARE(dlg.m_strPath, f.savePath());
+    QCOMPARE(f.status(), kNotSaved);
+    QCOMPARE(dlg.m_bModified, 1);
+
+    // A file that does not exist is shown, and found invalid.
+    f.prompts.choices.push_back(f.savePath("missing.sav"));
+    QTest::mouseClick(f.button("Browse"), Qt::LeftButton);
+    QCOMPARE(f.edit("IDC_PATH")->text(), f.savePath("missing.sav"));
+    QCOMPARE(f.edit("IDC_SEED")->text(), QString("0"));
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString());
+    QCOMPARE(f.status(), kInvalid);
+    QCOMPARE(dlg.m_bModified, 0);
+
+    f.prompts.choices.push_back(f.savePath());
+    QTest::mouseClick(f.button("Browse"), Qt::LeftButton);
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString("Bob"));
+    QCOMPARE(f.status(), kCanBeReset);
+    QCOMPARE(f.prompts.choosers, 3);
+}
+
+void TestDialog::failedResetIsReportedAndChangesNothing()
+{
+    DialogFixture f;
+    const QByteArray before = MakeSave(2000);  // Reset must grow it past a size limit
+    f.rememberSave(before);
+    CReseedDlg& dlg = f.open();
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 10000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(f.prompts.texts(), QStringList{"Disk full while accessing " + f.savePath() + "."});
+    QCOMPARE(f.prompts.messages[0].icon, PromptIcon::Critical);
+    QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
+    QCOMPARE(f.status(), kNotSaved);
+    QCOMPARE(dlg.m_bModified, 1);
+    QCOMPARE(ReadFile(f.savePath()), before);
+    QVERIFY(dlg.isVisible());
+}
+
+void TestDialog::helpTopic()
+{
+    DialogFixture f;
+    f.rememberSave();
+    f.open();
+    QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_F1);
+    QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_F1, Qt::ShiftModifier);
+    QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_F1, Qt::ControlModifier);
+    QCOMPARE(f.viewer.topics, std::vector<unsigned>{0x20000 + 102});
+    QCOMPARE(f.viewer.file, QString("/opt/lanternmoss.HLP"));
+}
+
+void TestDialog::layoutFollowsTheControlTable()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    QCOMPARE(dlg.windowTitle(), QString("Lanternmoss/Reseed Utility"));
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    // Tab order: path, Browse, Reset, seed, Randomize, name, status, Exit, Reload, path.
+    const QList<QWidget*> order{f.edit("IDC_PATH"), f.button("Browse"), f.button("Reset"),
+                                f.edit("IDC_SEED"), f.button("Randomize"), f.edit("IDC_NAME"),
+                                f.edit("IDC_STATUS"), f.button("Exit"), f.button("Reload"),
+                                f.edit("IDC_PATH")};
+    order.first()->setFocus();
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+
+    QVERIFY(f.button("Reload")->isDefault());
+    QVERIFY(f.edit("IDC_STATUS")->isReadOnly());
+    QCOMPARE(f.edit("IDC_NAME")->maxLength(), 14);
+    // Rows read top to bottom as the window is drawn.
+    QVERIFY(f.edit("IDC_PATH")->y() < f.edit("IDC_SEED")->y());
+    QVERIFY(f.edit("IDC_SEED")->y() < f.edit("IDC_NAME")->y());
+    QVERIFY(f.edit("IDC_NAME")->y() < f.button("Reset")->y());
+    QCOMPARE(f.button("Reset")->y(), f.button("Exit")->y());
+    QVERIFY(f.button("Reset")->x() < f.button("Reload")->x());
+    QVERIFY(f.button("Reload")->x() < f.button("Exit")->x());
+    QVERIFY(f.button("Exit")->y() < f.edit("IDC_STATUS")->y());
+    QVERIFY(dlg.rect().contains(f.edit("IDC_STATUS")->geometry()));
+}
+
+QTEST_MAIN(TestDialog)
+#include "tst_dialog.moc"
