@@ -4,9 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QShortcut>
+#include <QKeyEvent>
 
 namespace {
+
+// Topics of the prompts: their help number on top of this.
+constexpr unsigned kPromptHelpBase = 0x30000;
 
 QMessageBox::Icon BoxIcon(PromptIcon icon)
 {
@@ -18,16 +21,37 @@ QMessageBox::Icon BoxIcon(PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A message box in which F1 asks for the box's own help topic.
+class HelpfulMessageBox : public QMessageBox {
+public:
+    HelpfulMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* parent,
+                      std::function<void()> help)
+        : QMessageBox(icon, caption, text, QMessageBox::Ok, parent), m_help(std::move(help))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_help && event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier)
+            m_help();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_help;
+};
+
 }  // namespace
 
 void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString& caption,
                             PromptIcon icon, unsigned helpId)
 {
-    QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent);
-    if (helpId != 0 && m_help) {
-        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &box);
-        QObject::connect(f1, &QShortcut::activated, &box, [this, helpId] { m_help(0x30000 + helpId); });
-    }
+    std::function<void()> help;
+    if (helpId != 0 && m_help)
+        help = [this, helpId] { m_help(kPromptHelpBase + helpId); };
+    HelpfulMessageBox box(BoxIcon(icon), caption, text, parent, std::move(help));
     box.exec();
 }
 

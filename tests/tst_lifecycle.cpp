@@ -1,0 +1,386 @@
+#include "dialog_fixture.h"
+
+#include "ui/about_dlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QString kFirstUse = "You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory";
+const QString kSaveQuestion = "Would you like to save your changes before exiting?";
+
+// Runs `act` on the next modal window or popup menu once it is up.
+void WhenUp(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget* up = QApplication::activePopupWidget();
+        if (!up)
+            up = QApplication::activeModalWidget();
+        if (!up || !up->isVisible())
+            return WhenUp(act);
+        act(up);
+    });
+}
+
+enum class CloseBy { Escape, CloseButton, Exit, MenuClose };
+
+void Close(DialogFixture& f, CloseBy way)
+{
+    switch (way) {
+    case CloseBy::Escape: QTest::keyClick(f.edit("IDC_PATH"), Qt::Key_Escape); break;
+    case CloseBy::CloseButton: f.dialog->close(); break;
+    case CloseBy::Exit: QTest::mouseClick(f.button("Exit"), Qt::LeftButton); break;
+    case CloseBy::MenuClose:
+        WhenUp([](QWidget* popup) {
+            auto* menu = static_cast<QMenu*>(popup);
+            menu->setActiveAction(menu->actions().at(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(f.dialog.get(), &event);
+        break;
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(CloseBy)
+
+class TestLifecycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstUse_data();
+    void firstUse();
+    void rememberedPathThatCannotBeLoaded_data();
+    void rememberedPathThatCannotBeLoaded();
+    void pathComesBackInTheNextRun();
+    void saveQuestion_data();
+    void saveQuestion();
+    void noQuestionWithoutChanges();
+    void failedResetAtClosingForgetsNothing();
+    void modalRunEndsAfterTheQuestion();
+    void sameSecondSameSeeds();
+    void windowMenu();
+    void aboutBoxChangesNothing_data();
+    void aboutBoxChangesNothing();
+    void aboutBoxHelp();
+    void promptHelpTopic();
+};
+
+void TestLifecycle::firstUse_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("chooser cancelled") << false;
+    QTest::newRow("save chosen") << true;
+}
+
+void TestLifecycle::firstUse()
+{
+    QFETCH(bool, choose);
+    DialogFixture f;
+    WriteFile(f.savePath(), MakeSave());
+    if (choose)
+        f.prompts.choices.push_back(f.savePath());
+    CReseedDlg& dlg = f.open();
+
+    QCOMPARE(f.prompts.texts(), QStringList{kFirstUse});
+    const PromptRecord& prompt = f.prompts.messages[0];
+    QCOMPARE(prompt.caption, DialogFixture::kTitle);
+    QCOMPARE(prompt.icon, PromptIcon::None);
+    QVERIFY(!prompt.windowVisible);
+    QCOMPARE(f.prompts.choosers, 1);
+    QCOMPARE(f.edit("IDC_PATH")->text(), choose ? f.savePath() : QString());
+    QCOMPARE(f.status(), choose ? "Dungeon can be reset." : "Current file is invalid.");
+    QCOMPARE(dlg.m_bModified, 0);
+
+    dlg.reject();
+    QVERIFY(f.prompts.questions.empty());
+    QCOMPARE(f.rememberedPath(), choose ? f.savePath() : QString());
+    // The key stays, with an empty value when nothing was chosen.
+    QVERIFY(ReadFile(f.settings.filePath()).contains("DiabloSavedGamePath="));
+
+    // Without a remembered path, the next run asks again.
+    f.prompts.messages.clear();
+    f.open();
+    QCOMPARE(f.prompts.texts().contains(kFirstUse), !choose);
+}
+
+void TestLifecycle::rememberedPathThatCannotBeLoaded_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("file gone") << false;
+    QTest::newRow("file locked") << true;
+}
+
+void TestLifecycle::rememberedPathThatCannotBeLoaded()
+{
+    QFETCH(bool, locked);
+    DialogFixture f;
+    const QString path = f.rememberSave();
+    std::unique_ptr<FileHolder> holder;
+    if (locked)
+        holder = std::make_unique<FileHolder>(path, FileHolder::Mode::Locked);
+    else
+        QFile::remove(path);
+
+    CReseedDlg& dlg = f.open();
+    QCOMPARE(f.prompts.choosers, 0);
+    QCOMPARE(f.prompts.texts(), locked ? QStringList{"Couldn't open file!"} : QStringList{});
+    if (locked) {
+        QCOMPARE(f.prompts.messages[0].caption, path);
+        QVERIFY(!f.prompts.messages[0].windowVisible);
+    }
+    QCOMPARE(f.status(), QString("Current file is invalid."));
+    dlg.reject();
+    QCOMPARE(f.rememberedPath(), path);
+}
+
+void TestLifecycle::pathComesBackInTheNextRun()
+{
+    DialogFixture f;
+    WriteFile(f.savePath(), MakeSave());
+    // Characters that INI files treat specially, and ones outside ASCII.
+    const QStringList awkward{"a b, c.sav", "q\"uo'te=d;#x.sav", "back\\slash.sav", "Zoë 魔.sav", "@at.sav",
+                              " lead and trail .sav"};
+    for (const QString& name : awkward) {
+        const QString path = f.dir.filePath(name);
+        QFile::copy(f.savePath(), path);
+        f.prompts.choices.push_back(path);
+        f.open();
+        QTest::mouseClick(f.button("Browse"), Qt::LeftButton);
+        QCOMPARE(f.edit("IDC_PATH")->text(), path);
+        f.dialog->reject();
+
+        // A new run, with a new settings store on the same file.
+        SettingsStore nextRun(f.settings.filePath());
+        QCOMPARE(nextRun.ReadSetting("Misc", "DiabloSavedGamePath"), path);
+        f.open();
+        QCOMPARE(f.edit("IDC_PATH")->text(), path);
+        QCOMPARE(f.status(), QString("Dungeon can be reset."));
+        f.dialog->reject();
+    }
+}
+
+void TestLifecycle::saveQuestion_data()
+{
+    QTest::addColumn<CloseBy>("way");
+    QTest::addColumn<bool>("yes");
+    for (const auto& [name, way] : {std::pair{"Esc", CloseBy::Escape}, std::pair{"close button", CloseBy::CloseButton},
+                                    std::pair{"Exit", CloseBy::Exit}, std::pair{"menu Close", CloseBy::MenuClose}}) {
+        QTest::addRow("%s, Yes", name) << way << true;
+        QTest::addRow("%s, No", name) << way << false;
+    }
+}
+
+void TestLifecycle::saveQuestion()
+{
+    QFETCH(CloseBy, way);
+    QFETCH(bool, yes);
+    DialogFixture f;
+    const QString path = f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    f.generator.SetGeneratorSeed(0);
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    f.prompts.answers.push_back(yes);
+
+    Close(f, way);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(f.prompts.questions.size(), size_t(1));
+    QCOMPARE(f.prompts.questions[0].text, kSaveQuestion);
+    QCOMPARE(f.prompts.questions[0].caption, QString("Exit"));
+    QCOMPARE(f.prompts.questions[0].icon, PromptIcon::None);
+    QVERIFY(!f.prompts.questions[0].windowVisible);
+    const QByteArray seedBytes = ReadFile(path).mid(1600, 4);
+    QCOMPARE(seedBytes, yes ? QByteArray("\x26\0\0\0", 4) : QByteArray("\x04\x03\x02\x01"));
+    QCOMPARE(dlg.m_bModified, yes ? 0 : 1);
+    QCOMPARE(f.rememberedPath(), path);
+}
+
+void TestLifecycle::noQuestionWithoutChanges()
+{
+    DialogFixture f;
+    f.rememberSave();
+    for (const QString& settle : QStringList{"Reset", "Reload"}) {
+        f.open();
+        QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+        QTest::mouseClick(f.button(settle), Qt::LeftButton);
+        QTest::mouseClick(f.button("Browse"), Qt::LeftButton);  // cancelled
+        f.dialog->reject();
+    }
+    QVERIFY(f.prompts.questions.empty());
+
+    // Typing a path counts as a change.
+    f.open();
+    f.edit("IDC_PATH")->end(false);
+    QTest::keyClicks(f.edit("IDC_PATH"), "x");
+    f.dialog->reject();
+    QCOMPARE(f.prompts.questions.size(), size_t(1));
+    QCOMPARE(f.rememberedPath(), f.savePath() + "x");
+}
+
+void TestLifecycle::failedResetAtClosingForgetsNothing()
+{
+    DialogFixture f;
+    const QString remembered = f.rememberSave();
+    const QString other = f.savePath("Other.sav");
+    const QByteArray otherBytes = MakeSave(2000);  // growing it will hit the size limit
+    WriteFile(other, otherBytes);
+    CReseedDlg& dlg = f.open();
+    f.edit("IDC_PATH")->selectAll();
+    QTest::keyClicks(f.edit("IDC_PATH"), other);
+    f.prompts.answers.push_back(true);
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 10000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    dlg.reject();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(f.prompts.texts(), QStringList{"Disk full while accessing " + other + "."});
+    QCOMPARE(ReadFile(other), otherBytes);
+    QCOMPARE(f.rememberedPath(), remembered);  // the write was abandoned with the Reset
+}
+
+void TestLifecycle::modalRunEndsAfterTheQuestion()
+{
+    DialogFixture f;
+    const QString path = f.rememberSave();
+    auto dialog = std::make_unique<CReseedDlg>(
+        DialogServices{f.prompts, f.help, f.settings, f.generator, DialogFixture::kTitle});
+    f.prompts.answers.push_back(true);
+    QTimer::singleShot(0, dialog.get(), [&] {
+        dialog->m_bModified = 1;
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    });
+    QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+    QCOMPARE(f.prompts.questions.size(), size_t(1));
+    QCOMPARE(f.prompts.messages.size(), size_t(0));
+    QCOMPARE(ReadFile(path).mid(17024, 4), QByteArray("\x01\0\0\0", 4));
+}
+
+void TestLifecycle::sameSecondSameSeeds()
+{
+    DialogFixture f;
+    f.rememberSave();
+    const std::int32_t before = ReadClockSeconds();
+    f.open();
+    const std::int32_t after = ReadClockSeconds();
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    QStringList expected;
+    for (std::int32_t clock : {before, after}) {
+        SeedGenerator twin;
+        twin.SetGeneratorSeed(static_cast<std::uint32_t>(clock));
+        expected << QString::number(twin.DrawSeed());
+    }
+    QVERIFY2(expected.contains(f.edit("IDC_SEED")->text()), qPrintable(f.edit("IDC_SEED")->text()));
+}
+
+void TestLifecycle::windowMenu()
+{
+    DialogFixture f;
+    f.rememberSave();
+    f.open();
+    QStringList items;
+    WhenUp([&](QWidget* menu) {
+        for (QAction* action : menu->actions())
+            items << (action->isSeparator() ? "-" : action->text());
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(f.dialog.get(), &event);
+    QCOMPARE(items, QStringList({"Close", "-", "&About Lanternmoss..."}));
+    QVERIFY(f.dialog->isVisible());
+}
+
+void TestLifecycle::aboutBoxChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "OK";
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close button") << "close";
+}
+
+void TestLifecycle::aboutBoxChangesNothing()
+{
+    QFETCH(QString, how);
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    const QString seed = f.edit("IDC_SEED")->text();
+
+    for (int opening = 0; opening < 2; ++opening) {
+        QString title;
+        QStringList texts;
+        WhenUp([&](QWidget* box) {
+            title = box->windowTitle();
+            for (auto* label : box->findChildren<QLabel*>())
+                texts << label->text();
+            if (how == "OK")
+                QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+            else if (how == "close")
+                box->close();
+            else
+                QTest::keyClick(box, how == "Esc" ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        dlg.OnSysCommand(CReseedDlg::IDM_ABOUTBOX);
+        QCOMPARE(title, QString("About Lanternmoss"));
+        QVERIFY(texts.contains("Lanternmoss Version 1.6"));
+    }
+    QCOMPARE(f.edit("IDC_SEED")->text(), seed);
+    QCOMPARE(f.status(), QString("Current configuration has not been saved."));
+    QCOMPARE(dlg.m_bModified, 1);
+    QVERIFY(dlg.isVisible());
+}
+
+void TestLifecycle::aboutBoxHelp()
+{
+    DialogFixture f;
+    f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    WhenUp([](QWidget* box) {
+        QTest::keyClick(box, Qt::Key_F1);
+        QTest::keyClick(box, Qt::Key_F1, Qt::AltModifier);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dlg.OnSysCommand(CReseedDlg::IDM_ABOUTBOX);
+    QCOMPARE(f.viewer.topics, std::vector<unsigned>{0x20000 + 100});
+}
+
+void TestLifecycle::promptHelpTopic()
+{
+    // The real message box: F1 in a validation message asks for its topic.
+    WidgetPrompts prompts;
+    std::vector<unsigned> topics;
+    prompts.SetHelpHandler([&](unsigned topic) { topics.push_back(topic); });
+    QString icon;
+    WhenUp([&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        icon = message && message->icon() == QMessageBox::Warning ? "warning" : "other";
+        QTest::keyClick(box, Qt::Key_F1);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    prompts.Message(nullptr, "Please enter a positive integer.", "lanternmoss", PromptIcon::Warning, 0xF117);
+    QCOMPARE(topics, std::vector<unsigned>{0x30000 + 0xF117});
+    QCOMPARE(icon, QString("warning"));
+}
+
+QTEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"
