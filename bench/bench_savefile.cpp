@@ -87,3 +87,15 @@ void BM_ExclusiveOpen(benchmark::State& state)
 BENCHMARK(BM_ExclusiveOpen);
 
 }  // namespace
+
+namespace {
+
+// The look through every process's open files, used where no lease can be had.
+void BM_ScanOtherProcesses(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(savefile::IsOpenInAnotherProcess(0, 0));
+}
+BENCHMARK(BM_ScanOtherProcesses);
+
+}  // namespace

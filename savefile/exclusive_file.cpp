@@ -3,6 +3,7 @@
 #include "savefile/io_failure.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,31 @@ bool ProcessHoldsFile(const char* pid, dev_t device, ino_t inode)
     return false;
 }
 
+// A write lease is granted only while ours is the file's only open
+// descriptor anywhere, so taking one and letting it go at once asks the
+// kernel whether anybody else has the file open.
+enum class LeaseAnswer { Alone, Shared, Unknown };
+
+LeaseAnswer AskForLease(int fd)
+{
+    // Someone opening the file while we hold the lease would send us SIGIO,
+    // whose default action ends the process.
+    static const bool sigioIgnored = [] {
+        struct sigaction current {};
+        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    (void)sigioIgnored;
+
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return LeaseAnswer::Alone;
+    }
+    // Not the file's owner, or a file system without leases: look the slow way.
+    return errno == EAGAIN ? LeaseAnswer::Shared : LeaseAnswer::Unknown;
+}
+
 }  // namespace
 
 bool PathExists(const std::string& path)
@@ -106,8 +132,14 @@ std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
         return std::nullopt;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return std::nullopt;
-    if (IsOpenInAnotherProcess(info.st_dev, info.st_ino))
-        return std::nullopt;
+    switch (AskForLease(fd)) {
+    case LeaseAnswer::Alone: break;
+    case LeaseAnswer::Shared: return std::nullopt;
+    case LeaseAnswer::Unknown:
+        if (IsOpenInAnotherProcess(info.st_dev, info.st_ino))
+            return std::nullopt;
+        break;
+    }
     return file;
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,9 @@ int RunAsNobody(const std::function<int()>& body)
     if (child == 0) {
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(125);
+        // Changing user makes a process undumpable, which hides its open
+        // files in /proc even from itself; an ordinary user's are visible.
+        prctl(PR_SET_DUMPABLE, 1);
         _exit(body());
     }
     int status = 0;

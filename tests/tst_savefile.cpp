@@ -51,6 +51,7 @@ private slots:
     void unusableFiles_data();
     void unusableFiles();
     void readOnlyFileDoesNotOpen();
+    void openElsewhereSeenWithoutLease();
     void refusedValuesWriteNothing();
     void failedResetLeavesSaveUnchanged();
     void failureReport_data();
@@ -290,6 +291,28 @@ void TestSaveFile::readOnlyFileDoesNotOpen()
     });
     QCOMPARE(code, 0);
     QCOMPARE(ReadFile(path()), MakeSave());
+}
+
+void TestSaveFile::openElsewhereSeenWithoutLease()
+{
+    // Only a file's owner may take a lease; anybody else must look through
+    // the other processes' open files instead.
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    WriteFile(path(), MakeSave());
+    QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    if (getuid() != 0)
+        QSKIP("needs root to act as another user");
+    const std::string name = Bytes(path());
+    const int code = RunAsNobody([&] {
+        RecordingHost host;
+        const bool aloneValid = IsValidSaveFile(name, host);
+        FileHolder holder(path(), FileHolder::Mode::Open);
+        const bool heldValid = IsValidSaveFile(name, host);
+        return aloneValid && !heldValid && host.texts() == QStringList{"Couldn't open file!"} ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
 }
 
 void TestSaveFile::refusedValuesWriteNothing()
