@@ -13,5 +13,6 @@ int main(int argc, char* argv[])
     CReseedApp app(QApplication::applicationFilePath());
     QApplication::setApplicationName(app.names().baseName);
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanternmoss.lanternmoss"));
     return app.InitInstance();
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Draws the program icon: three black cubes with white tops stacked as a
 pyramid, lettered M, F and C in cyan, on a background dithered from blue at
-the top to white at the bottom. Writes icon-16.xpm and icon-32.xpm."""
+the top to white at the bottom.
+
+Writes icon-16.xpm, icon-32.xpm and icon-64.xpm (compiled into the program),
+and the PNGs and the SVG that are installed into the hicolor icon theme."""
 
 import pathlib
+import struct
+import zlib
 
-LETTERS = {  # 3 x 5 pixel letters
+LETTERS = {  # 3 x 5 pixel letters, scaled up for the larger sizes
     "M": ["X.X", "XXX", "XXX", "X.X", "X.X"],
     "F": ["XXX", "X..", "XX.", "X..", "X.."],
     "C": [".XX", "X..", "X..", "X..", ".XX"],
@@ -16,6 +21,14 @@ SMALL_LETTERS = {  # 3 x 3, for the 16 x 16 image
     "C": ["XXX", "X..", "XXX"],
 }
 PALETTE = {"b": "#0000C0", "w": "#FFFFFF", "k": "#000000", "c": "#00FFFF", "g": "#808080"}
+
+# size: (cube width = height, depth, letters, letter scale, the three fronts' corners)
+LAYOUTS = {
+    16: (5, 2, SMALL_LETTERS, 1, [(5, 2), (1, 10), (8, 10)]),
+    32: (10, 3, LETTERS, 1, [(10, 4), (3, 18), (16, 18)]),
+    48: (15, 4, LETTERS, 2, [(15, 6), (5, 27), (25, 27)]),
+    64: (20, 6, LETTERS, 3, [(19, 8), (5, 36), (33, 36)]),
+}
 
 
 def background(size):
@@ -28,52 +41,72 @@ def background(size):
     return rows
 
 
-def cube(img, fx, fy, w, h, d, letter, font):
+def cube(img, fx, fy, w, d, glyph, scale):
     """A cube whose front face has its top left corner at (fx, fy)."""
+    h = w
     for i in range(1, d + 1):  # the top, slanting up to the right
         for x in range(w):
             img[fy - i][fx + i + x] = "w"
         img[fy - i][fx + i] = "k"
-    for x in range(w):
-        img[fy - d - 1 + 1][fx + d + x] = "w"
     for j in range(1, d + 1):  # the shaded right side
         for y in range(h):
             img[fy - j + y + 1][fx + w - 1 + j] = "g" if j < d else "k"
     for y in range(h):  # the black front
         for x in range(w):
             img[fy + y][fx + x] = "k"
-    glyph = font[letter]
-    gx = fx + (w - len(glyph[0])) // 2
-    gy = fy + (h - len(glyph)) // 2
-    for y, row in enumerate(glyph):
-        for x, pixel in enumerate(row):
-            if pixel == "X":
+    gw, gh = len(glyph[0]) * scale, len(glyph) * scale
+    gx, gy = fx + (w - gw) // 2, fy + (h - gh) // 2
+    for y in range(gh):
+        for x in range(gw):
+            if glyph[y // scale][x // scale] == "X":
                 img[gy + y][gx + x] = "c"
 
 
 def draw(size):
     img = background(size)
-    if size == 32:
-        w, h, d, font = 10, 10, 3, LETTERS
-        cube(img, 10, 4, w, h, d, "M", font)
-        cube(img, 3, 18, w, h, d, "F", font)
-        cube(img, 16, 18, w, h, d, "C", font)
-    else:
-        w, h, d, font = 5, 5, 2, SMALL_LETTERS
-        cube(img, 5, 2, w, h, d, "M", font)
-        cube(img, 1, 10, w, h, d, "F", font)
-        cube(img, 8, 10, w, h, d, "C", font)
+    w, d, font, scale, corners = LAYOUTS[size]
+    for (fx, fy), letter in zip(corners, "MFC"):
+        cube(img, fx, fy, w, d, font[letter], scale)
     return img
 
 
 def xpm(size, img):
-    name = f"icon_{size}"
     lines = [f'"{size} {size} {len(PALETTE)} 1"']
     lines += [f'"{k} c {v}"' for k, v in PALETTE.items()]
     lines += ['"' + "".join(row) + '"' for row in img]
-    return "/* XPM */\nstatic const char *" + name + "[] = {\n" + ",\n".join(lines) + "\n};\n"
+    return f"/* XPM */\nstatic const char *icon_{size}[] = {{\n" + ",\n".join(lines) + "\n};\n"
+
+
+def png(img):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    size = len(img)
+    raw = b"".join(b"\0" + b"".join(bytes.fromhex(PALETTE[p][1:]) for p in row) for row in img)
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def svg(img):
+    size = len(img)
+    rects = []
+    for y, row in enumerate(img):
+        x = 0
+        while x < size:  # one rectangle per run of a colour
+            end = x
+            while end < size and row[end] == row[x]:
+                end += 1
+            rects.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{PALETTE[row[x]]}"/>')
+            x = end
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+            f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n' + "\n".join(rects) + "\n</svg>\n")
 
 
 here = pathlib.Path(__file__).parent
-for size in (16, 32):
-    (here / f"icon-{size}.xpm").write_text(xpm(size, draw(size)))
+for size in LAYOUTS:
+    image = draw(size)
+    if size in (16, 32, 64):
+        (here / f"icon-{size}.xpm").write_text(xpm(size, image))
+    (here / "icons" / f"{size}").mkdir(parents=True, exist_ok=True)
+    (here / "icons" / f"{size}" / "io.github.lanternmoss.lanternmoss.png").write_bytes(png(image))
+(here / "icons" / "io.github.lanternmoss.lanternmoss.svg").write_text(svg(draw(64)))

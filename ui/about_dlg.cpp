@@ -28,7 +28,9 @@ CAboutDlg::CAboutDlg(DialogServices services, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setGeometry(units.Rect(11, 17, 18, 20));
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    icon->setPixmap(QIcon(QStringLiteral(":/lanternmoss/icon-32.xpm")).pixmap(32, 32));
+    QIcon image(QStringLiteral(":/lanternmoss/icon-32.xpm"));
+    image.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
+    icon->setPixmap(image.pixmap(QSize(32, 32), devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("Lanternmoss"));
 
     text(QStringLiteral("Lanternmoss Version 1.6"), 40, 10, 119, 8);

@@ -77,6 +77,7 @@ CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
 {
     m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-16.xpm"), QSize(16, 16));
     m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-32.xpm"), QSize(32, 32));
+    m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
     setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
     CreateControls();
 }
