@@ -1,10 +1,15 @@
 #include "save_fixture.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -96,6 +101,38 @@ FileHolder::~FileHolder()
 {
     kill(m_child, SIGKILL);
     waitpid(m_child, nullptr, 0);
+}
+
+OddFile::OddFile(const QString& folder, const QString& kind) : m_path(folder + "/" + kind)
+{
+    const std::string name = Bytes(m_path);
+    if (kind == "dangling") {
+        QFile::link(folder + "/gone", m_path);
+    } else if (kind == "folder") {
+        QDir().mkpath(m_path);
+    } else if (kind == "fifo") {
+        mkfifo(name.c_str(), 0600);
+    } else if (kind == "socket") {
+        m_socket = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } else if (kind == "device") {
+        m_path = "/dev/null";
+    } else if (kind == "locked" || kind == "held") {
+        WriteFile(m_path, MakeSave());
+        m_holder = std::make_unique<FileHolder>(
+            m_path, kind == "locked" ? FileHolder::Mode::Locked : FileHolder::Mode::Open);
+    } else if (kind != "missing") {
+        qFatal("no odd file of kind %s", qPrintable(kind));
+    }
+}
+
+OddFile::~OddFile()
+{
+    if (m_socket >= 0)
+        close(m_socket);
 }
 
 int RunAsNobody(const std::function<int()>& body)

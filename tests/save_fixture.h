@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,24 @@ public:
 
 private:
     pid_t m_child = -1;
+};
+
+// Something at a path that is not a usable save: "missing", "dangling"
+// (symlink), "folder", "fifo", "socket", "device", "locked" or "held" (a
+// save that another process has locked or open). Cleans up after itself.
+class OddFile {
+public:
+    OddFile(const QString& folder, const QString& kind);
+    ~OddFile();
+    OddFile(const OddFile&) = delete;
+    OddFile& operator=(const OddFile&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    std::unique_ptr<FileHolder> m_holder;
+    int m_socket = -1;
 };
 
 // Runs `body` in a child process that has given up root for "nobody"; returns

@@ -2,8 +2,10 @@
 
 #include "savefile/layout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +49,10 @@ private slots:
     void failedResetIsReportedAndChangesNothing();
     void helpTopic();
     void layoutFollowsTheControlTable();
+    void badInput_data();
+    void badInput();
+    void fieldsHaveAccessibleNames_data();
+    void fieldsHaveAccessibleNames();
 };
 
 void TestDialog::reloadShowsFile_data()
@@ -457,6 +463,94 @@ void TestDialog::layoutFollowsTheControlTable()
     QVERIFY(f.button("Reload")->x() < f.button("Exit")->x());
     QVERIFY(f.button("Exit")->y() < f.edit("IDC_STATUS")->y());
     QVERIFY(dlg.rect().contains(f.edit("IDC_STATUS")->geometry()));
+}
+
+void TestDialog::badInput_data()
+{
+    QTest::addColumn<QString>("kind");         // an OddFile kind, or "bytes" for the file below
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QStringList>("messages");  // at opening
+    const QStringList none;
+    const QStringList noOpen{"Couldn't open file!"};
+    const QStringList shortName{"Couldn't read name!", "Couldn't read seed!"};
+
+    QTest::newRow("empty file") << "bytes" << QByteArray("") << kInvalid << "0" << none;
+    QTest::newRow("one byte") << "bytes" << QByteArray("M") << kInvalid << "0" << none;
+    QTest::newRow("two bytes") << "bytes" << QByteArray("MS") << kInvalid << "0" << none;
+    QTest::newRow("signature only") << "bytes" << QByteArray("MSD") << kCanBeReset << "0" << shortName;
+    QTest::newRow("ends inside the name") << "bytes" << MakeSave(1390) << kCanBeReset << "0" << shortName;
+    QTest::newRow("ends inside the seed") << "bytes" << MakeSave(1602) << kCanBeReset << "772"
+                                          << QStringList{"Couldn't read seed!"};
+    QTest::newRow("folder") << "folder" << QByteArray() << kInvalid << "0" << noOpen;
+    QTest::newRow("fifo") << "fifo" << QByteArray() << kInvalid << "0" << noOpen;
+    QTest::newRow("socket") << "socket" << QByteArray() << kInvalid << "0" << noOpen;
+    QTest::newRow("dangling symlink") << "dangling" << QByteArray() << kInvalid << "0" << none;
+    QTest::newRow("locked by another process") << "locked" << QByteArray() << kInvalid << "0" << noOpen;
+    QTest::newRow("open in another process") << "held" << QByteArray() << kInvalid << "0" << noOpen;
+}
+
+void TestDialog::badInput()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, status);
+    QFETCH(QString, seed);
+    QFETCH(QStringList, messages);
+    DialogFixture f;
+    const OddFile odd(f.dir.path(), kind == "bytes" ? "missing" : kind);
+    const QString path = kind == "bytes" ? f.savePath() : odd.path();
+    if (kind == "bytes")
+        WriteFile(path, file);
+    const bool regular = QFileInfo(path).isFile();  // never read a FIFO: it would block
+    const QByteArray before = regular ? ReadFile(path) : QByteArray();
+    f.settings.WriteSetting("Misc", "DiabloSavedGamePath", path);
+
+    CReseedDlg& dlg = f.open();
+    QCOMPARE(f.prompts.texts(), messages);
+    QCOMPARE(f.status(), status);
+    QCOMPARE(f.edit("IDC_SEED")->text(), seed);
+
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    if (status == kInvalid) {
+        QCOMPARE(f.status(), kInvalid);
+        QCOMPARE(dlg.m_bModified, 0);
+        if (regular)
+            QCOMPARE(ReadFile(path), before);
+    } else {
+        // A short save grows to take the markers; none of its bytes is lost.
+        QCOMPARE(f.status(), kHasBeenReset);
+        const QByteArray after = ReadFile(path);
+        QCOMPARE(after.size(), 17028);
+        QCOMPARE(after.left(3), before.left(3));
+        QCOMPARE(after.mid(3, std::min<qsizetype>(before.size(), 1383) - 3),
+                 before.mid(3, std::min<qsizetype>(before.size(), 1383) - 3));
+    }
+}
+
+void TestDialog::fieldsHaveAccessibleNames_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("path") << "IDC_PATH" << "Complete File and Path to Game00.Sav";
+    QTest::newRow("seed") << "IDC_SEED" << "Random Number Seed for Dungeon Layout";
+    QTest::newRow("name") << "IDC_NAME" << "Character Name";
+    QTest::newRow("status") << "IDC_STATUS" << "Status";
+}
+
+void TestDialog::fieldsHaveAccessibleNames()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    DialogFixture f;
+    f.rememberSave();
+    f.open();
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(f.edit(qPrintable(id)));
+    QVERIFY(field);
+    QCOMPARE(field->text(QAccessible::Name), name);
+    if (id == "IDC_STATUS")  // a screen reader can read the status line
+        QCOMPARE(field->text(QAccessible::Value), QString("Dungeon can be reset."));
 }
 
 QTEST_MAIN(TestDialog)

@@ -12,9 +12,6 @@
 #include <csignal>
 
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace savefile;
@@ -207,7 +204,7 @@ void TestSaveFile::unusableFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("exists");  // false: silent, and Reset says the file does not exist
-    QTest::newRow("empty path") << "empty" << false;
+    QTest::newRow("empty path") << "missing" << false;
     QTest::newRow("missing file") << "missing" << false;
     QTest::newRow("dangling symlink") << "dangling" << false;
     QTest::newRow("folder") << "folder" << true;
@@ -222,30 +219,8 @@ void TestSaveFile::unusableFiles()
 {
     QFETCH(QString, kind);
     QFETCH(bool, exists);
-    QString target = path(kind);
-    std::unique_ptr<FileHolder> holder;
-    int socketFd = -1;
-    if (kind == "empty") {
-        target.clear();
-    } else if (kind == "dangling") {
-        QVERIFY(QFile::link(path("gone"), target));
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(target));
-    } else if (kind == "fifo") {
-        QCOMPARE(mkfifo(Bytes(target).c_str(), 0600), 0);
-    } else if (kind == "socket") {
-        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Bytes(target).c_str());
-        QCOMPARE(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    } else if (kind == "device") {
-        target = "/dev/null";
-    } else if (kind == "locked" || kind == "held") {
-        WriteFile(target, MakeSave());
-        holder = std::make_unique<FileHolder>(
-            target, kind == "locked" ? FileHolder::Mode::Locked : FileHolder::Mode::Open);
-    }
+    const OddFile odd(m_dir.path(), kind);
+    const QString target = QString(QTest::currentDataTag()) == "empty path" ? QString() : odd.path();
     const std::string name = Bytes(target);
 
     RecordingHost host;
@@ -267,10 +242,8 @@ void TestSaveFile::unusableFiles()
         QCOMPARE(host.texts(), QStringList{"That file does not exist."});
         QVERIFY(!host.messages[0].caption);
     }
-    if (holder)
+    if (kind == "locked" || kind == "held")
         QCOMPARE(ReadFile(target), MakeSave());
-    if (socketFd >= 0)
-        close(socketFd);
 }
 
 void TestSaveFile::readOnlyFileDoesNotOpen()
