@@ -1,0 +1,205 @@
+// Drives the real lanternmoss in a real X server with real key presses and
+// checks what the window shows, which boxes come up, and the save's bytes.
+
+#include "x_session.h"
+
+#include "../save_fixture.h"
+
+#include <QProcess>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kMainWindow = QStringLiteral("^Lanternmoss/Reseed Utility$");
+const QString kTitled = QStringLiteral("^lanternmoss$");  // boxes captioned with the application title
+const QString kChooser = QStringLiteral("^Open$");
+const QString kSaveQuestion = QStringLiteral("^Exit$");
+
+quint32 SeedIn(const QByteArray& save)
+{
+    return quint32(quint8(save[1600])) | quint32(quint8(save[1601])) << 8 | quint32(quint8(save[1602])) << 16
+        | quint32(quint8(save[1603])) << 24;
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void firstUseLoadRandomizeResetAndNextRun();
+    void lockedSaveIsReportedBeforeTheWindow();
+
+private:
+    void Start();
+    bool WaitForExit();
+    QString Field(int tabsFromPath);
+    void Press(int tabsFromPath, const QString& key);
+
+    XSession m_x;
+    QTemporaryDir m_home;
+    QProcess m_program;
+    qulonglong m_window = 0;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY2(m_x.isRunning(), "Xvfb did not start");
+    QVERIFY(m_home.isValid());
+}
+
+void TestEndToEnd::cleanup()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+}
+
+void TestEndToEnd::Start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", m_x.display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    m_program.setProcessEnvironment(environment);
+    m_program.setWorkingDirectory(m_home.path());
+    m_program.start(QStringLiteral(LANTERNMOSS_BINARY), QStringList());
+    QVERIFY(m_program.waitForStarted());
+}
+
+bool TestEndToEnd::WaitForExit()
+{
+    return m_program.waitForFinished(15000) && m_program.exitStatus() == QProcess::NormalExit;
+}
+
+// The text of the field that many Tab presses after the path field.
+QString TestEndToEnd::Field(int tabsFromPath)
+{
+    m_x.Focus(m_window);
+    QStringList keys(tabsFromPath, QStringLiteral("Tab"));
+    if (!keys.isEmpty())
+        m_x.Keys(keys);
+    const QString text = m_x.CopyFocusedField();
+    QStringList back(tabsFromPath, QStringLiteral("shift+Tab"));
+    if (!back.isEmpty())
+        m_x.Keys(back);
+    return text;
+}
+
+// Presses a key on the control that many Tab presses after the path field,
+// then goes back to the path field.
+void TestEndToEnd::Press(int tabsFromPath, const QString& key)
+{
+    m_x.Focus(m_window);
+    m_x.Keys(QStringList(tabsFromPath, QStringLiteral("Tab")) << key);
+    m_x.Keys(QStringList(tabsFromPath, QStringLiteral("shift+Tab")));
+}
+
+void TestEndToEnd::firstUseLoadRandomizeResetAndNextRun()
+{
+    const QString save = m_home.filePath("drive_c/Diablo/Save/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()));
+    WriteFile(save, MakeSave());
+
+    // First use: the prompt, then the chooser, before the window shows.
+    Start();
+    const qulonglong prompt = m_x.WaitForWindow(kTitled);
+    QVERIFY(prompt);
+    QVERIFY(!m_x.IsWindowShown(kMainWindow));
+    m_x.Focus(prompt);
+    m_x.Keys({"Return"});
+    const qulonglong chooser = m_x.WaitForWindow(kChooser);
+    QVERIFY(chooser);
+    m_x.Focus(chooser);
+    m_x.Keys({"ctrl+a"});
+    m_x.Type(save);
+    m_x.Keys({"Return"});
+
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    // Tab order: path, Browse, Reset, seed, Randomize, name, status, Exit, Reload.
+    QCOMPARE(Field(0), save);
+    QCOMPARE(Field(3), QString::number(0x01020304));
+    QCOMPARE(Field(5), QString("Bob"));
+    QCOMPARE(Field(6), QString("Dungeon can be reset."));
+
+    // Randomize, by Space on the focused button.
+    Press(4, "space");
+    const QString drawn = Field(3);
+    QVERIFY2(drawn.toUInt() <= 32767 && drawn != QString::number(0x01020304), qPrintable(drawn));
+    QCOMPARE(Field(6), QString("Current configuration has not been saved."));
+
+    // A letter in the seed field is refused, and the field shows the seed again.
+    m_x.Focus(m_window);
+    m_x.Keys({"Tab", "Tab", "Tab", "ctrl+a"});
+    m_x.Type("x");
+    const qulonglong refusal = m_x.WaitForWindow(kTitled);
+    QVERIFY(refusal);
+    m_x.Focus(refusal);
+    m_x.Keys({"Return"});
+    QTRY_VERIFY(!m_x.IsWindowShown(kTitled));
+    m_x.Focus(m_window);
+    QCOMPARE(m_x.CopyFocusedField(), drawn);  // the focus went back to the seed field
+
+    // Reset, from the seed field: Shift+Tab reaches it.
+    m_x.Keys({"shift+Tab", "space"});
+    QTRY_COMPARE(SeedIn(ReadFile(save)), drawn.toUInt());
+    QCOMPARE(ReadFile(save).mid(17024, 4), QByteArray("\x01\0\0\0", 4));
+    m_x.Keys({"shift+Tab", "shift+Tab"});  // back to the path field
+    QCOMPARE(Field(6), QString("Dungeon has been reset."));
+
+    // Randomize again, then Esc: the save question, answered Yes.
+    Press(4, "space");
+    const QString unsaved = Field(3);
+    m_x.Keys({"Escape"});
+    const qulonglong question = m_x.WaitForWindow(kSaveQuestion);
+    QVERIFY(question);
+    QVERIFY(!m_x.IsWindowShown(kMainWindow));
+    m_x.Focus(question);
+    m_x.Keys({"Return"});
+    QVERIFY(WaitForExit());
+    QCOMPARE(SeedIn(ReadFile(save)), unsaved.toUInt());
+    QVERIFY(ReadFile(m_home.filePath("config/lanternmoss.INI")).contains("Game00.sav"));
+
+    // The next run opens straight on the remembered save.
+    Start();
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QVERIFY(!m_x.IsWindowShown(kTitled));
+    QCOMPARE(Field(0), save);
+    QCOMPARE(Field(3), unsaved);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+    QVERIFY(!m_x.IsWindowShown(kSaveQuestion));
+}
+
+void TestEndToEnd::lockedSaveIsReportedBeforeTheWindow()
+{
+    const QString save = m_home.filePath("drive_c/Diablo/Save/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()));
+    WriteFile(save, MakeSave());
+    QVERIFY(QDir().mkpath(m_home.filePath("config")));
+    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    FileHolder game(save, FileHolder::Mode::Open);  // as the game would hold it
+    Start();
+    // "Couldn't open file!", captioned with the path.
+    const qulonglong message = m_x.WaitForWindow("^" + QString(save).replace(".", "\\.") + "$");
+    QVERIFY(message);
+    QVERIFY(!m_x.IsWindowShown(kMainWindow));
+    m_x.Focus(message);
+    m_x.Keys({"Return"});
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QCOMPARE(Field(6), QString("Current file is invalid."));
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"

@@ -1,0 +1,97 @@
+#include "x_session.h"
+
+#include <QProcessEnvironment>
+#include <QThread>
+
+XSession::XSession()
+{
+    // -displayfd picks a free display and tells its number once it is ready.
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                            QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(10000))
+        return;
+    while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
+    }
+    const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+    if (!number.isEmpty())
+        m_display = QLatin1Char(':') + number;
+}
+
+XSession::~XSession()
+{
+    m_server.terminate();
+    m_server.waitForFinished(5000);
+}
+
+QString XSession::Run(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+qulonglong XSession::WaitForWindow(const QString& titlePattern, int timeoutMs)
+{
+    const QString found = Run(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--name"), titlePattern},
+                              timeoutMs);
+    return found.split(QLatin1Char('\n')).constFirst().toULongLong();
+}
+
+bool XSession::IsWindowShown(const QString& titlePattern)
+{
+    return !Run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern})
+                .isEmpty();
+}
+
+void XSession::Focus(qulonglong window)
+{
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+}
+
+void XSession::Keys(const QStringList& keys)
+{
+    Run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+}
+
+void XSession::Type(const QString& text)
+{
+    Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+QString XSession::CopyFocusedField()
+{
+    // Put a marker on the clipboard first, so that a copy still under way is
+    // never mistaken for an earlier one.
+    static const QString kMarker = QStringLiteral("(nothing copied yet)");
+    QProcess marker;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    marker.setProcessEnvironment(environment);
+    marker.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    marker.write(kMarker.toUtf8());
+    marker.closeWriteChannel();
+    marker.waitForFinished(5000);
+
+    Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
+    QString copied;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        copied = Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        if (copied != kMarker)
+            return copied;
+        QThread::msleep(50);
+    }
+    return copied;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// A private X server (Xvfb) and the real input tools that drive programs in
+// it: xdotool for keys and windows, xclip for reading what was copied.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool isRunning() const { return !m_display.isEmpty(); }
+    const QString& display() const { return m_display; }
+
+    // Waits for a shown window whose title matches the pattern; 0 on timeout.
+    qulonglong WaitForWindow(const QString& titlePattern, int timeoutMs = 15000);
+    bool IsWindowShown(const QString& titlePattern);
+    void Focus(qulonglong window);
+    // Key names as xdotool takes them: "Tab", "ctrl+a", "shift+Tab", "Return".
+    void Keys(const QStringList& keys);
+    void Type(const QString& text);
+    // Selects the whole text of the focused field, copies it and returns it.
+    QString CopyFocusedField();
+
+    QString Run(const QString& program, const QStringList& arguments, int timeoutMs = 15000);
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
