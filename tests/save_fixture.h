@@ -72,6 +72,20 @@ private:
     int m_socket = -1;
 };
 
+// A real write fault: while it lives, files cannot grow past `bytes`, and
+// a write that tries fails with EFBIG instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_previous;
+    void (*m_previousHandler)(int);
+};
+
 // Runs `body` in a child process that has given up root for "nobody"; returns
 // its exit code. Permission bits only bind a process that is not root.
 int RunAsNobody(const std::function<int()>& body);

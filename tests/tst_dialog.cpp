@@ -9,9 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <csignal>
 
-#include <sys/resource.h>
 
 namespace {
 const QString kCanBeReset = "Dungeon can be reset.";
@@ -400,15 +398,10 @@ void TestDialog::failedResetIsReportedAndChangesNothing()
     CReseedDlg& dlg = f.open();
     QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
 
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 10000;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(10000);
+        QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    }
 
     QCOMPARE(f.prompts.texts(), QStringList{"Disk full while accessing " + f.savePath() + "."});
     QCOMPARE(f.prompts.messages[0].icon, PromptIcon::Critical);

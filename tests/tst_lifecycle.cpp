@@ -9,10 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <functional>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -241,15 +239,10 @@ void TestLifecycle::failedResetAtClosingForgetsNothing()
     QTest::keyClicks(f.edit("IDC_PATH"), other);
     f.prompts.answers.push_back(true);
 
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 10000;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    dlg.reject();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(10000);
+        dlg.reject();
+    }
 
     QVERIFY(!dlg.isVisible());
     QCOMPARE(f.prompts.texts(), QStringList{"Disk full while accessing " + other + "."});

@@ -9,9 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace savefile;
@@ -304,22 +302,14 @@ void TestSaveFile::failedResetLeavesSaveUnchanged()
     // second marker, after the first marker has been written.
     const QByteArray before = MakeSave(2000);
     WriteFile(path(), before);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 17026;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-
     RecordingHost host;
     std::optional<IoFailure> failure;
     try {
+        const FileSizeLimit limit(17026);
         ApplyReset(Bytes(path()), host);
     } catch (const IoFailure& caught) {
         failure = caught;
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(failure);
     QCOMPARE(failure->cause(), FailureCause::DiskFull);
