@@ -17,16 +17,18 @@ namespace {
 const QString kFirstUse = "You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory";
 const QString kSaveQuestion = "Would you like to save your changes before exiting?";
 
-// Runs `act` on the next modal window or popup menu once it is up.
-void WhenUp(std::function<void(QWidget*)> act)
+// Runs `act` on the next modal window or popup menu once it is up; gives
+// up after a few seconds, so that a failing test cannot hang.
+void WhenUp(std::function<void(QWidget*)> act, int triesLeft = 300)
 {
-    QTimer::singleShot(0, [act = std::move(act)] {
+    QTimer::singleShot(10, [act = std::move(act), triesLeft] {
         QWidget* up = QApplication::activePopupWidget();
         if (!up)
             up = QApplication::activeModalWidget();
-        if (!up || !up->isVisible())
-            return WhenUp(act);
-        act(up);
+        if (up && up->isVisible())
+            act(up);
+        else if (triesLeft > 0)
+            WhenUp(act, triesLeft - 1);
     });
 }
 
@@ -299,6 +301,18 @@ void TestLifecycle::windowMenu()
     QApplication::sendEvent(f.dialog.get(), &event);
     QCOMPARE(items, QStringList({"Close", "-", "&About Lanternmoss..."}));
     QVERIFY(f.dialog->isVisible());
+
+    // Alt+Space opens it too, from any field, and leaves the field as it was.
+    items.clear();
+    WhenUp([&](QWidget* menu) {
+        items << menu->actions().constFirst()->text();
+        menu->close();
+    });
+    QApplication::setActiveWindow(f.dialog.get());  // the offscreen platform does not give it back
+    f.edit("IDC_NAME")->setFocus();
+    QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_Space, Qt::AltModifier);
+    QCOMPARE(items, QStringList{"Close"});
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString("Bob"));
 }
 
 void TestLifecycle::aboutBoxChangesNothing_data()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QValidator>
 
 #include <new>
@@ -131,6 +132,10 @@ void CReseedDlg::CreateControls()
     m_statusEdit->setAccessibleName(QStringLiteral("Status"));
     m_nameEdit->setValidator(new SingleByteValidator(m_nameEdit));
     m_reloadButton->setDefault(true);
+
+    // Alt+Space, where the desktop passes it on, as for a system menu.
+    auto* windowMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(windowMenuKey, &QShortcut::activated, this, [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
 
     connect(m_browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnBrowse(); }); });
     connect(m_resetButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnReset(); }); });
@@ -276,10 +281,6 @@ void CReseedDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         m_services.help.Request(this, kDialogHelpBase + IDD_RESEED_DIALOG);
-        return;
-    }
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
-        ShowWindowMenu(mapToGlobal(QPoint(0, 0)));
         return;
     }
     QDialog::keyPressEvent(event);
