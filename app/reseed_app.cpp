@@ -6,9 +6,13 @@
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"
 
-#include <QApplication>
-
-CReseedApp::CReseedApp(const QString& programPath) : m_names(WorkOutAppNames(programPath)) {}
+CReseedApp::CReseedApp(int& argc, char** argv)
+    : m_application(argc, argv), m_names(WorkOutAppNames(QApplication::applicationFilePath()))
+{
+    QApplication::setApplicationName(m_names.baseName);
+    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanternmoss.lanternmoss"));
+}
 
 int CReseedApp::InitInstance()
 {
@@ -17,9 +21,10 @@ int CReseedApp::InitInstance()
     HelpRequest help(viewer, prompts, m_names.helpFilePath, m_names.title);
     SettingsStore settings(SettingsStore::DefaultFilePath(m_names.settingsFileName));
     SeedGenerator generator;
-
-    CReseedDlg dialog({prompts, help, settings, generator, m_names.title});
     prompts.SetHelpHandler([&](unsigned topic) { help.Request(QApplication::activeModalWidget(), topic); });
+
+    // The window's modal run is the program's whole life.
+    CReseedDlg dialog({prompts, help, settings, generator, m_names.title});
     dialog.exec();
     return 0;
 }

@@ -2,17 +2,18 @@
 
 #include "app/app_names.h"
 
+#include <QApplication>
+
 // The application: works out the program's names, runs the main window
 // modally and ends when it has closed.
 class CReseedApp {
 public:
-    explicit CReseedApp(const QString& programPath);
-
-    const AppNames& names() const { return m_names; }
+    CReseedApp(int& argc, char** argv);
 
     // Runs the whole program; returns the process's exit status.
     int InitInstance();
 
 private:
+    QApplication m_application;
     AppNames m_names;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -456,6 +457,22 @@ void TestDialog::layoutFollowsTheControlTable()
     QVERIFY(f.button("Reload")->x() < f.button("Exit")->x());
     QVERIFY(f.button("Exit")->y() < f.edit("IDC_STATUS")->y());
     QVERIFY(dlg.rect().contains(f.edit("IDC_STATUS")->geometry()));
+
+    // Nothing cut off or overlapping, whatever the font's proportions.
+    const QList<QWidget*> controls = dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        QVERIFY(dlg.rect().contains(control->geometry()));
+        if (auto* label = qobject_cast<QLabel*>(control))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
+                     qPrintable(button->text()));
+        for (QWidget* other : controls) {
+            if (other != control && other->isVisible() && control->isVisible())
+                QVERIFY(!control->geometry().intersects(other->geometry()));
+        }
+    }
 }
 
 void TestDialog::badInput_data()
