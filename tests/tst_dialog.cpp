@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -432,6 +433,9 @@ void TestDialog::layoutFollowsTheControlTable()
     CReseedDlg& dlg = f.open();
     QCOMPARE(dlg.windowTitle(), QString("Lanternmoss/Reseed Utility"));
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    // Centred in the work area (allowing for the guessed window frame).
+    const QPoint offCentre = dlg.geometry().center() - dlg.screen()->availableGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= 20 && qAbs(offCentre.y()) <= 40, qPrintable(QString("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
     // Tab order: path, Browse, Reset, seed, Randomize, name, status, Exit, Reload, path.
