@@ -154,9 +154,10 @@ bool CReseedDlg::UpdateData(bool saveAndValidate)
 {
     // While a transfer runs, the notifications of the window's controls are
     // dropped; the blockers nest and always restore what they found.
-    std::vector<std::unique_ptr<QSignalBlocker>> lockOut;
+    std::vector<QSignalBlocker> lockOut;
+    lockOut.reserve(children().size());
     for (QObject* control : children())
-        lockOut.push_back(std::make_unique<QSignalBlocker>(control));
+        lockOut.emplace_back(control);
     try {
         return DoDataExchange(saveAndValidate);
     } catch (const std::bad_alloc&) {
