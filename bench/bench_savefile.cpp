@@ -77,6 +77,29 @@ void BM_ApplyReset(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyReset)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
 
+// What Reload does: the signature test, then the name, then the seed.
+void BM_Reload(benchmark::State& state)
+{
+    const std::string path = MakeSparseSave(state.range(0));
+    FixedHost host;
+    const IoCounters probe0 = ReadIoCounters();
+    const IoCounters probe1 = ReadIoCounters();
+    const long long probeRead = probe1.read - probe0.read;
+
+    long long read = 0;
+    for (auto _ : state) {
+        const IoCounters before = ReadIoCounters();
+        std::uint32_t seed = 0;
+        benchmark::DoNotOptimize(savefile::IsValidSaveFile(path, host));
+        benchmark::DoNotOptimize(savefile::ReadCharacterName(path, host));
+        benchmark::DoNotOptimize(savefile::ReadDungeonSeed(path, seed, host));
+        read += ReadIoCounters().read - before.read - probeRead;
+    }
+    state.counters["file_bytes_read"] = benchmark::Counter(double(read) / state.iterations());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_Reload)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
+
 void BM_ExclusiveOpen(benchmark::State& state)
 {
     const std::string path = MakeSparseSave(20 * 1024);
