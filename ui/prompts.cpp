@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 
 namespace {
 
