@@ -78,7 +78,10 @@ CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
 {
     m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-16.xpm"), QSize(16, 16));
     m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-32.xpm"), QSize(32, 32));
-    m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
+    // The window manager is handed every size, so the large one is decoded
+    // only where the screen is scaled up.
+    if (devicePixelRatioF() > 1)
+        m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
     setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
     CreateControls();
 }
