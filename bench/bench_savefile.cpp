@@ -53,7 +53,9 @@ std::string MakeSparseSave(long long size)
     return name;
 }
 
-void BM_ApplyReset(benchmark::State& state)
+// Runs `operation` on a sparse save of the benchmark's size and reports the
+// bytes it read and wrote per run.
+template <typename Operation> void MeasureFileBytes(benchmark::State& state, Operation operation)
 {
     const std::string path = MakeSparseSave(state.range(0));
     FixedHost host;
@@ -66,7 +68,7 @@ void BM_ApplyReset(benchmark::State& state)
     long long written = 0;
     for (auto _ : state) {
         const IoCounters before = ReadIoCounters();
-        benchmark::DoNotOptimize(savefile::ApplyReset(path, host));
+        operation(path, host);
         const IoCounters after = ReadIoCounters();
         read += after.read - before.read - probeRead;
         written += after.written - before.written;
@@ -75,28 +77,24 @@ void BM_ApplyReset(benchmark::State& state)
     state.counters["file_bytes_written"] = benchmark::Counter(double(written) / state.iterations());
     std::remove(path.c_str());
 }
+
+void BM_ApplyReset(benchmark::State& state)
+{
+    MeasureFileBytes(state, [](const std::string& path, FixedHost& host) {
+        benchmark::DoNotOptimize(savefile::ApplyReset(path, host));
+    });
+}
 BENCHMARK(BM_ApplyReset)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
 
 // What Reload does: the signature test, then the name, then the seed.
 void BM_Reload(benchmark::State& state)
 {
-    const std::string path = MakeSparseSave(state.range(0));
-    FixedHost host;
-    const IoCounters probe0 = ReadIoCounters();
-    const IoCounters probe1 = ReadIoCounters();
-    const long long probeRead = probe1.read - probe0.read;
-
-    long long read = 0;
-    for (auto _ : state) {
-        const IoCounters before = ReadIoCounters();
+    MeasureFileBytes(state, [](const std::string& path, FixedHost& host) {
         std::uint32_t seed = 0;
         benchmark::DoNotOptimize(savefile::IsValidSaveFile(path, host));
         benchmark::DoNotOptimize(savefile::ReadCharacterName(path, host));
         benchmark::DoNotOptimize(savefile::ReadDungeonSeed(path, seed, host));
-        read += ReadIoCounters().read - before.read - probeRead;
-    }
-    state.counters["file_bytes_read"] = benchmark::Counter(double(read) / state.iterations());
-    std::remove(path.c_str());
+    });
 }
 BENCHMARK(BM_Reload)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
 

@@ -57,6 +57,17 @@ bool ProcessHoldsFile(const char* pid, dev_t device, ino_t inode)
     return false;
 }
 
+// The path made absolute against the current folder, for the failure report.
+std::string FullPath(const std::string& path)
+{
+    if (path.starts_with('/'))
+        return path;
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (!cwd)
+        return path;
+    return std::string(cwd.get()) + "/" + path;
+}
+
 // A write lease is granted only while ours is the file's only open
 // descriptor anywhere, so taking one and letting it go at once asks the
 // kernel whether anybody else has the file open.
@@ -88,16 +99,6 @@ bool PathExists(const std::string& path)
 {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0;
-}
-
-std::string FullPath(const std::string& path)
-{
-    if (path.starts_with('/'))
-        return path;
-    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-    if (!cwd)
-        return path;
-    return std::string(cwd.get()) + "/" + path;
 }
 
 bool IsOpenInAnotherProcess(dev_t device, ino_t inode)

@@ -15,9 +15,6 @@ namespace savefile {
 // Whether the path names an existing directory entry (a folder counts).
 bool PathExists(const std::string& path);
 
-// The path made absolute against the current folder, for the failure report.
-std::string FullPath(const std::string& path);
-
 // Whether any process but ours has the file with this device and inode open.
 bool IsOpenInAnotherProcess(dev_t device, ino_t inode);
 

@@ -73,7 +73,7 @@ void WriteReset(ExclusiveFile& file, const ResetValues& values)
 
 bool IsValidSaveFile(const std::string& path, SaveFileHost& host)
 {
-    if (path.empty() || !PathExists(path))
+    if (!PathExists(path))  // the empty path included
         return false;
     auto file = OpenOrSay(path, host);
     if (!file)

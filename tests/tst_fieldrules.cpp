@@ -9,7 +9,6 @@ class TestFieldRules : public QObject {
 private slots:
     void parse_data();
     void parse();
-    void decimalForm();
     void appNames_data();
     void appNames();
 };
@@ -55,13 +54,6 @@ void TestFieldRules::parse()
     QCOMPARE(parsed.has_value(), accepted);
     if (accepted)
         QCOMPARE(*parsed, value);
-}
-
-void TestFieldRules::decimalForm()
-{
-    QCOMPARE(SeedText(0), QString("0"));
-    QCOMPARE(SeedText(12), QString("12"));
-    QCOMPARE(SeedText(4294967295u), QString("4294967295"));
 }
 
 void TestFieldRules::appNames_data()

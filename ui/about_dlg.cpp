@@ -2,8 +2,8 @@
 
 #include "ui/dialog_units.h"
 #include "ui/help_request.h"
+#include "ui/program_icon.h"
 
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -28,9 +28,7 @@ CAboutDlg::CAboutDlg(DialogServices services, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setGeometry(units.Rect(11, 17, 18, 20));
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QIcon image(QStringLiteral(":/lanternmoss/icon-32.xpm"));
-    image.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
-    icon->setPixmap(image.pixmap(QSize(32, 32), devicePixelRatioF()));
+    icon->setPixmap(ProgramIcon(devicePixelRatioF()).pixmap(QSize(32, 32), devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("Lanternmoss"));
 
     text(QStringLiteral("Lanternmoss Version 1.6"), 40, 10, 119, 8);

@@ -6,6 +6,7 @@
 #include "ui/about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/help_request.h"
+#include "ui/program_icon.h"
 #include "ui/prompts.h"
 #include "ui/seed_text.h"
 
@@ -76,12 +77,7 @@ CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_services(std::move(services))
 {
-    m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-16.xpm"), QSize(16, 16));
-    m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-32.xpm"), QSize(32, 32));
-    // The window manager is handed every size, so the large one is decoded
-    // only where the screen is scaled up.
-    if (devicePixelRatioF() > 1)
-        m_hIcon.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
+    m_hIcon = ProgramIcon(devicePixelRatioF());
     setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
     CreateControls();
 }
@@ -140,15 +136,18 @@ void CReseedDlg::CreateControls()
     auto* windowMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(windowMenuKey, &QShortcut::activated, this, [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
 
-    connect(m_browseButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnBrowse(); }); });
-    connect(m_resetButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnReset(); }); });
-    connect(m_randomizeButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnRandomize(); }); });
-    connect(m_exitButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnExit(); }); });
-    connect(m_reloadButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OnReload(); }); });
+    const auto command = [this](void (CReseedDlg::*handler)()) {
+        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+    };
+    connect(m_browseButton, &QPushButton::clicked, this, command(&CReseedDlg::OnBrowse));
+    connect(m_resetButton, &QPushButton::clicked, this, command(&CReseedDlg::OnReset));
+    connect(m_randomizeButton, &QPushButton::clicked, this, command(&CReseedDlg::OnRandomize));
+    connect(m_exitButton, &QPushButton::clicked, this, command(&CReseedDlg::OnExit));
+    connect(m_reloadButton, &QPushButton::clicked, this, command(&CReseedDlg::OnReload));
     // textEdited comes from the user's typing, cutting, pasting and undoing only.
-    connect(m_pathEdit, &QLineEdit::textEdited, this, [this] { RunCommand([this] { OnChangePath(); }); });
-    connect(m_seedEdit, &QLineEdit::textEdited, this, [this] { RunCommand([this] { OnChangeSeed(); }); });
-    connect(m_nameEdit, &QLineEdit::textEdited, this, [this] { RunCommand([this] { OnChangeName(); }); });
+    connect(m_pathEdit, &QLineEdit::textEdited, this, command(&CReseedDlg::OnChangePath));
+    connect(m_seedEdit, &QLineEdit::textEdited, this, command(&CReseedDlg::OnChangeSeed));
+    connect(m_nameEdit, &QLineEdit::textEdited, this, command(&CReseedDlg::OnChangeName));
 }
 
 // Field exchange
@@ -304,13 +303,14 @@ void CReseedDlg::OnBrowse()
 
 void CReseedDlg::OnReload()
 {
-    if (savefile::IsValidSaveFile(PathBytes(), *this)) {
-        const auto name = savefile::ReadCharacterName(PathBytes(), *this);
+    const std::string path = PathBytes();
+    if (savefile::IsValidSaveFile(path, *this)) {
+        const auto name = savefile::ReadCharacterName(path, *this);
         if (name.outcome == savefile::ReadOutcome::Read) {
             m_strName = QString::fromLatin1(name.name);
             UpdateData(false);
         }
-        if (savefile::ReadDungeonSeed(PathBytes(), m_dwSeed, *this) == savefile::ReadOutcome::Read)
+        if (savefile::ReadDungeonSeed(path, m_dwSeed, *this) == savefile::ReadOutcome::Read)
             UpdateData(false);
         m_strStatus = kCanBeReset;
         UpdateData(false);
@@ -336,9 +336,10 @@ void CReseedDlg::OnRandomize()
 
 void CReseedDlg::OnReset()
 {
-    if (!savefile::IsValidSaveFile(PathBytes(), *this))
+    const std::string path = PathBytes();
+    if (!savefile::IsValidSaveFile(path, *this))
         return;
-    if (savefile::ApplyReset(PathBytes(), *this) != savefile::ResetOutcome::Written)
+    if (savefile::ApplyReset(path, *this) != savefile::ResetOutcome::Written)
         return;
     m_bModified = 0;
     m_strStatus = kHasBeenReset;

@@ -83,7 +83,6 @@ private:
     DialogServices m_services;
     bool m_initialized = false;
     bool m_ending = false;
-    int m_lockOut = 0;  // transfers under way; their controls' notifications are dropped
 
     QLineEdit* m_pathEdit = nullptr;
     QPushButton* m_browseButton = nullptr;
