@@ -3,6 +3,7 @@
 // costs. The byte counters show what one Reset reads and writes on the file.
 
 #include "savefile/exclusive_file.h"
+#include "savefile/open_file_scan.h"
 #include "savefile/save_file.h"
 
 #include <benchmark/benchmark.h>
@@ -114,8 +115,12 @@ namespace {
 // The look through every process's open files, used where no lease can be had.
 void BM_ScanOtherProcesses(benchmark::State& state)
 {
+    const std::string path = MakeSparseSave(20 * 1024);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     for (auto _ : state)
-        benchmark::DoNotOptimize(savefile::IsOpenInAnotherProcess(0, 0));
+        benchmark::DoNotOptimize(savefile::IsOpenInAnotherProcess(fd));
+    close(fd);
+    std::remove(path.c_str());
 }
 BENCHMARK(BM_ScanOtherProcesses);
 

@@ -1,6 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "savefile/exclusive_file.h"
 
 #include "savefile/io_failure.h"
+#include "savefile/open_file_scan.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +13,6 @@
 #include <memory>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,44 +21,6 @@
 namespace savefile {
 
 namespace {
-
-bool IsNumber(const char* name)
-{
-    if (*name == '\0')
-        return false;
-    for (; *name; ++name) {
-        if (*name < '0' || *name > '9')
-            return false;
-    }
-    return true;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-bool ProcessHoldsFile(const char* pid, dev_t device, ino_t inode)
-{
-    const std::string fdDir = std::string("/proc/") + pid + "/fd";
-    const int dirFd = open(fdDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;  // gone, or not ours to look at
-    DirHandle fds(fdopendir(dirFd));
-    if (!fds) {
-        close(dirFd);
-        return false;
-    }
-    while (const dirent* entry = readdir(fds.get())) {
-        if (!IsNumber(entry->d_name))
-            continue;
-        struct stat target {};
-        if (fstatat(dirFd, entry->d_name, &target, 0) == 0 && target.st_dev == device
-            && target.st_ino == inode)
-            return true;
-    }
-    return false;
-}
 
 // The path made absolute against the current folder, for the failure report.
 std::string FullPath(const std::string& path)
@@ -101,20 +66,6 @@ bool PathExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
-bool IsOpenInAnotherProcess(dev_t device, ino_t inode)
-{
-    DirHandle proc(opendir("/proc"));
-    if (!proc)
-        return false;
-    const std::string self = std::to_string(getpid());
-    while (const dirent* entry = readdir(proc.get())) {
-        if (IsNumber(entry->d_name) && self != entry->d_name
-            && ProcessHoldsFile(entry->d_name, device, inode))
-            return true;
-    }
-    return false;
-}
-
 std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
 {
     // Refuse anything but a regular file before opening it: opening a device
@@ -126,10 +77,16 @@ std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    ExclusiveFile file(fd, FullPath(path));
-
     // The path may have been swapped between the stat and the open.
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return std::nullopt;
+    }
+    ExclusiveFile file(fd, FullPath(path), info.st_dev, info.st_ino);
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    // Root opens any file for writing; a save nobody may write is read-only all the same.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return std::nullopt;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return std::nullopt;
@@ -137,17 +94,21 @@ std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
     case LeaseAnswer::Alone: break;
     case LeaseAnswer::Shared: return std::nullopt;
     case LeaseAnswer::Unknown:
-        if (IsOpenInAnotherProcess(info.st_dev, info.st_ino))
+        if (IsOpenInAnotherProcess(fd))
             return std::nullopt;
         break;
     }
     return file;
 }
 
-ExclusiveFile::ExclusiveFile(int fd, std::string fullPath) : m_fd(fd), m_fullPath(std::move(fullPath)) {}
+ExclusiveFile::ExclusiveFile(int fd, std::string fullPath, dev_t device, ino_t inode)
+    : m_fd(fd), m_fullPath(std::move(fullPath)), m_device(device), m_inode(inode)
+{
+}
 
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_fullPath(std::move(other.m_fullPath))
+    : m_fd(std::exchange(other.m_fd, -1)), m_fullPath(std::move(other.m_fullPath)),
+      m_device(other.m_device), m_inode(other.m_inode)
 {
 }
 
@@ -205,6 +166,12 @@ std::uint64_t ExclusiveFile::Size()
 void ExclusiveFile::Resize(std::uint64_t size)
 {
     if (ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        FailWrite(errno);
+}
+
+void ExclusiveFile::Sync()
+{
+    if (fdatasync(m_fd) != 0)
         FailWrite(errno);
 }
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A save file opened the one way the program opens it: for reading and
@@ -15,14 +18,12 @@ namespace savefile {
 // Whether the path names an existing directory entry (a folder counts).
 bool PathExists(const std::string& path);
 
-// Whether any process but ours has the file with this device and inode open.
-bool IsOpenInAnotherProcess(dev_t device, ino_t inode);
-
 class ExclusiveFile {
 public:
     // Empty when the file does not open: missing, not a regular file, not
-    // writable, locked, or held open by another process (the game under Wine
-    // takes no lock we could see).
+    // writable (no write permission bit counts, for root too), locked, or
+    // held open or mapped by another process (the game under Wine takes no
+    // lock we could see).
     static std::optional<ExclusiveFile> Open(const std::string& path);
 
     ExclusiveFile(ExclusiveFile&& other) noexcept;
@@ -35,14 +36,23 @@ public:
     void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     std::uint64_t Size();
     void Resize(std::uint64_t size);
+    // Makes what was written durable; a failure counts as a failed write.
+    void Sync();
     void Close();
 
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
+    // Absolute, but with links left as they are: the path the user gave.
+    const std::string& fullPath() const { return m_fullPath; }
+
 private:
-    ExclusiveFile(int fd, std::string fullPath);
+    ExclusiveFile(int fd, std::string fullPath, dev_t device, ino_t inode);
     [[noreturn]] void FailWrite(int error);
 
     int m_fd;
     std::string m_fullPath;
+    dev_t m_device;
+    ino_t m_inode;
 };
 
 }  // namespace savefile

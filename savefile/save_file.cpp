@@ -1,65 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "savefile/save_file.h"
 
 #include "savefile/exclusive_file.h"
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
+#include "savefile/reset_journal.h"
 
 #include <array>
-#include <vector>
 
 namespace savefile {
 
 namespace {
 
+// Opens the save for one operation. A Reset that was cut short is undone
+// first, so no operation ever sees a half-reset save.
 std::optional<ExclusiveFile> OpenOrSay(const std::string& path, SaveFileHost& host)
 {
     auto file = ExclusiveFile::Open(path);
-    if (!file)
+    if (!file) {
         host.ShowMessage(kCouldNotOpen, path);
+        return file;
+    }
+    if (PlayBackJournal(*file)) {
+        const std::size_t at = kResetInterrupted.find("%1");
+        host.ShowMessage(std::string(kResetInterrupted.substr(0, at)) + file->fullPath()
+                             + std::string(kResetInterrupted.substr(at + 2)),
+                         std::nullopt);
+    }
     return file;
 }
 
-// The bytes a reset overwrites, kept so that a failed reset can be undone.
-class ResetUndo {
-public:
-    explicit ResetUndo(ExclusiveFile& file) : m_file(file), m_size(file.Size())
-    {
-        for (const ByteRange& range : kRangesWritten) {
-            Kept kept{range.offset, {}};
-            if (range.offset < m_size) {
-                kept.bytes.resize(std::min<std::uint64_t>(range.width, m_size - range.offset));
-                kept.bytes.resize(file.ReadAt(range.offset, kept.bytes));
-            }
-            m_kept.push_back(std::move(kept));
-        }
+bool HasSaveSignature(ExclusiveFile& file)
+{
+    for (std::size_t index = 0; index < kSignature.width; ++index) {
+        std::uint8_t byte = 0;
+        if (file.ReadAt(kSignature.offset + index, {&byte, 1}) != 1 || !IsAcceptedSignatureByte(index, byte))
+            return false;
     }
-
-    // Best effort: the failure that brought us here is the one to report.
-    void Restore() noexcept
-    {
-        try {
-            for (const Kept& kept : m_kept) {
-                if (!kept.bytes.empty())
-                    m_file.WriteAt(kept.offset, kept.bytes);
-            }
-            if (m_file.Size() != m_size)
-                m_file.Resize(m_size);
-        } catch (const IoFailure&) {
-        }
-    }
-
-private:
-    static constexpr std::array kRangesWritten{kFirstResetMarker, kSecondResetMarker, kDungeonSeed,
-                                               kCharacterName};
-    struct Kept {
-        std::uint64_t offset;
-        std::vector<std::uint8_t> bytes;
-    };
-
-    ExclusiveFile& m_file;
-    std::uint64_t m_size;
-    std::vector<Kept> m_kept;
-};
+    return true;
+}
 
 void WriteReset(ExclusiveFile& file, const ResetValues& values)
 {
@@ -67,6 +48,22 @@ void WriteReset(ExclusiveFile& file, const ResetValues& values)
     file.WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
     file.WriteAt(kDungeonSeed.offset, EncodeSeed(values.seed));
     file.WriteAt(kCharacterName.offset, EncodeName(values.name));
+}
+
+// Puts the save back after a failed write, sync or journal removal. What
+// cannot be put back now is left to the journal, which the next opening plays
+// back; if the journal itself was already removed, it is written again.
+void RollBack(ExclusiveFile& file, const JournalRecord& original, ResetJournal& journal) noexcept
+{
+    try {
+        const bool restored = !RestoreOriginal(file, original);
+        if (restored)
+            journal.Remove();
+        else if (!journal.Exists())
+            journal.Write(original);
+    } catch (const IoFailure&) {
+        // The failure that brought us here is the one to report.
+    }
 }
 
 }  // namespace
@@ -78,16 +75,9 @@ bool IsValidSaveFile(const std::string& path, SaveFileHost& host)
     auto file = OpenOrSay(path, host);
     if (!file)
         return false;
-    for (std::size_t index = 0; index < kSignature.width; ++index) {
-        std::uint8_t byte = 0;
-        if (file->ReadAt(kSignature.offset + index, {&byte, 1}) != 1
-            || !IsAcceptedSignatureByte(index, byte)) {
-            file->Close();
-            return false;
-        }
-    }
+    const bool valid = HasSaveSignature(*file);
     file->Close();
-    return true;
+    return valid;
 }
 
 NameRead ReadCharacterName(const std::string& path, SaveFileHost& host)
@@ -131,6 +121,12 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
     auto file = OpenOrSay(path, host);
     if (!file)
         return ResetOutcome::Stopped;
+    // The path may name another file than the one the caller tested: write
+    // only into a save, tested through the very descriptor we write through.
+    if (!HasSaveSignature(*file)) {
+        file->Close();
+        return ResetOutcome::Stopped;
+    }
 
     // Taken only now, so that a missing or busy file is reported before any
     // complaint about the values. A refused value writes nothing.
@@ -140,11 +136,15 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
         return ResetOutcome::Stopped;
     }
 
-    ResetUndo undo(*file);
+    const JournalRecord original = KeepOriginal(*file);
+    ResetJournal journal(JournalFolder(), file->device(), file->inode());
+    journal.Write(original);  // fails before the save is touched
     try {
         WriteReset(*file, *values);
+        file->Sync();
+        journal.Remove();
     } catch (const IoFailure&) {
-        undo.Restore();
+        RollBack(*file, original, journal);
         throw;
     }
     file->Close();

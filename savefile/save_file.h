@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The four operations through which the window touches the save file. Each
@@ -15,6 +18,9 @@ inline constexpr std::string_view kCouldNotOpen = "Couldn't open file!";
 inline constexpr std::string_view kDoesNotExist = "That file does not exist.";
 inline constexpr std::string_view kCouldNotReadName = "Couldn't read name!";
 inline constexpr std::string_view kCouldNotReadSeed = "Couldn't read seed!";
+// %1 is the save's full path.
+inline constexpr std::string_view kResetInterrupted =
+    "The last Reset of %1 was interrupted. The save has been put back as it was before it.";
 
 struct ResetValues {
     std::uint32_t seed = 0;
@@ -45,9 +51,11 @@ bool IsValidSaveFile(const std::string& path, SaveFileHost& host);
 NameRead ReadCharacterName(const std::string& path, SaveFileHost& host);
 // On Read, the bytes that could be read have replaced the seed's low bytes.
 ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host);
-// Writes both reset markers, the seed and the name. On an input/output
-// failure the file is put back as it was before it throws, so a save is
-// either fully reset or unchanged.
+// Writes both reset markers, the seed and the name, into a file that still
+// holds a save's signature, and syncs them. A journal kept meanwhile makes
+// it all or nothing, even across a crash: on an input/output failure the
+// file is put back as it was before it throws, and a Reset cut short is
+// undone when the file is next opened.
 ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host);
 
 }  // namespace savefile
