@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,9 +85,14 @@ FileHolder::FileHolder(const QString& path, Mode mode)
     m_child = fork();
     if (m_child == 0) {
         const int fd = open(name.c_str(), O_RDONLY);
-        if (fd >= 0 && mode == Mode::Locked)
-            flock(fd, LOCK_EX);
-        char done = fd >= 0 ? 1 : 0;
+        bool held = fd >= 0;
+        if (held && mode == Mode::Locked)
+            held = flock(fd, LOCK_EX) == 0;
+        if (held && mode == Mode::Mapped) {
+            held = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+            close(fd);
+        }
+        char done = held ? 1 : 0;
         (void)!write(ready[1], &done, 1);
         for (;;)
             pause();
@@ -122,10 +128,12 @@ OddFile::OddFile(const QString& folder, const QString& kind) : m_path(folder + "
         bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
     } else if (kind == "device") {
         m_path = "/dev/null";
-    } else if (kind == "locked" || kind == "held") {
+    } else if (kind == "locked" || kind == "held" || kind == "mapped") {
         WriteFile(m_path, MakeSave());
-        m_holder = std::make_unique<FileHolder>(
-            m_path, kind == "locked" ? FileHolder::Mode::Locked : FileHolder::Mode::Open);
+        const auto mode = kind == "locked" ? FileHolder::Mode::Locked
+            : kind == "held"               ? FileHolder::Mode::Open
+                                           : FileHolder::Mode::Mapped;
+        m_holder = std::make_unique<FileHolder>(m_path, mode);
     } else if (kind != "missing") {
         qFatal("no odd file of kind %s", qPrintable(kind));
     }

@@ -41,10 +41,11 @@ public:
     int valuesTaken = 0;
 };
 
-// Another process that holds a file open, and locks it if asked, until destroyed.
+// Another process that holds a file open, and locks it if asked, or maps it
+// and closes its descriptor, until destroyed.
 class FileHolder {
 public:
-    enum class Mode { Open, Locked };
+    enum class Mode { Open, Locked, Mapped };
     FileHolder(const QString& path, Mode mode);
     ~FileHolder();
     FileHolder(const FileHolder&) = delete;
@@ -55,8 +56,9 @@ private:
 };
 
 // Something at a path that is not a usable save: "missing", "dangling"
-// (symlink), "folder", "fifo", "socket", "device", "locked" or "held" (a
-// save that another process has locked or open). Cleans up after itself.
+// (symlink), "folder", "fifo", "socket", "device", "locked", "held" or
+// "mapped" (a save that another process has locked, open, or mapped with its
+// descriptor closed). Cleans up after itself.
 class OddFile {
 public:
     OddFile(const QString& folder, const QString& kind);

@@ -1,18 +1,33 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "save_fixture.h"
 
 #include "savefile/exclusive_file.h"
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
+#include "savefile/reset_journal.h"
 #include "savefile/save_file.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace savefile;
+
+Q_DECLARE_METATYPE(FileHolder::Mode)
 
 namespace {
 
@@ -26,6 +41,49 @@ bool InResetRange(qsizetype offset)
     return false;
 }
 
+QString InterruptedText(const QString& path)
+{
+    return "The last Reset of " + path + " was interrupted. The save has been put back as it was before it.";
+}
+
+QStringList JournalsLeft()
+{
+    return QDir(QString::fromStdString(JournalFolder())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Leaves a save as a Reset killed halfway would: its journal written, the
+// first marker written and the file grown by the second.
+void InterruptReset(const std::string& name)
+{
+    auto file = ExclusiveFile::Open(name);
+    QVERIFY(file);
+    const JournalRecord original = KeepOriginal(*file);
+    ResetJournal(JournalFolder(), file->device(), file->inode()).Write(original);
+    file->WriteAt(kFirstResetMarker.offset, std::array<std::uint8_t, kFirstResetMarker.width>{});
+    file->WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)) { qputenv(name, value); }
+    ~ScopedEnv() { qputenv(m_name, m_old); }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+
+// A folder everybody may enter, holding a save owned by root that everybody
+// may write: "nobody" can use it, but cannot take a lease on it.
+void ShareWithNobody(const QString& folder, const QString& save)
+{
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    WriteFile(save, MakeSave());
+    QVERIFY(QFile::setPermissions(save, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther));
+}
+
 }  // namespace
 
 class TestSaveFile : public QObject {
@@ -33,6 +91,7 @@ class TestSaveFile : public QObject {
 
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
+    void cleanup() { QCOMPARE(JournalsLeft(), QStringList()); }
 
     void signature_data();
     void signature();
@@ -45,12 +104,26 @@ private slots:
     void resetGrowsShortFile();
     void unusableFiles_data();
     void unusableFiles();
+    void readOnlyFileDoesNotOpen_data();
     void readOnlyFileDoesNotOpen();
+    void openElsewhereSeenWithoutLease_data();
     void openElsewhereSeenWithoutLease();
+    void lockAloneKeepsOthersOut();
+    void scanNeverWaitsOnOtherFileSystems();
     void refusedValuesWriteNothing();
+    void resetWritesOnlyIntoSave_data();
+    void resetWritesOnlyIntoSave();
+    void resetRacingSwapsWritesOnlySaves();
     void failedResetLeavesSaveUnchanged();
+    void interruptedResetIsPlayedBack_data();
+    void interruptedResetIsPlayedBack();
+    void tornJournalIsRemoved_data();
+    void tornJournalIsRemoved();
+    void journalNotWrittenWritesNothing_data();
+    void journalNotWrittenWritesNothing();
     void failureReport_data();
     void failureReport();
+    void failureReportWithoutErrno();
 
 private:
     QString path(const QString& name = QStringLiteral("Game00.sav")) const { return m_dir.filePath(name); }
@@ -211,6 +284,7 @@ void TestSaveFile::unusableFiles_data()
     QTest::newRow("device") << "device" << true;
     QTest::newRow("locked by another process") << "locked" << true;
     QTest::newRow("open in another process") << "held" << true;
+    QTest::newRow("mapped by another process") << "mapped" << true;
 }
 
 void TestSaveFile::unusableFiles()
@@ -240,18 +314,28 @@ void TestSaveFile::unusableFiles()
         QCOMPARE(host.texts(), QStringList{"That file does not exist."});
         QVERIFY(!host.messages[0].caption);
     }
-    if (kind == "locked" || kind == "held")
+    if (kind == "locked" || kind == "held" || kind == "mapped")
         QCOMPARE(ReadFile(target), MakeSave());
+}
+
+void TestSaveFile::readOnlyFileDoesNotOpen_data()
+{
+    QTest::addColumn<bool>("asRoot");
+    QTest::newRow("ordinary user") << false;
+    QTest::newRow("root") << true;  // root may write it, but nobody is meant to
 }
 
 void TestSaveFile::readOnlyFileDoesNotOpen()
 {
+    QFETCH(bool, asRoot);
+    if (asRoot && getuid() != 0)
+        QSKIP("needs root");
     QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     WriteFile(path(), MakeSave());
-    QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const std::string name = Bytes(path());
-    const int code = RunAsNobody([&] {
+    const auto rejectedEverywhere = [&] {
         RecordingHost host;
         std::uint32_t seed = 0;
         const bool rejected = !IsValidSaveFile(name, host)
@@ -259,31 +343,112 @@ void TestSaveFile::readOnlyFileDoesNotOpen()
             && ReadDungeonSeed(name, seed, host) == ReadOutcome::Unopened
             && ApplyReset(name, host) == ResetOutcome::Stopped;
         return rejected && host.texts() == QStringList(4, "Couldn't open file!") ? 0 : 1;
-    });
-    QCOMPARE(code, 0);
+    };
+    QCOMPARE(asRoot ? rejectedEverywhere() : RunAsNobody(rejectedEverywhere), 0);
     QCOMPARE(ReadFile(path()), MakeSave());
+}
+
+void TestSaveFile::openElsewhereSeenWithoutLease_data()
+{
+    QTest::addColumn<FileHolder::Mode>("mode");
+    QTest::newRow("open") << FileHolder::Mode::Open;
+    QTest::newRow("mapped, descriptor closed") << FileHolder::Mode::Mapped;
 }
 
 void TestSaveFile::openElsewhereSeenWithoutLease()
 {
     // Only a file's owner may take a lease; anybody else must look through
-    // the other processes' open files instead.
-    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
-    WriteFile(path(), MakeSave());
-    QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    // the other processes' open files and mappings instead.
+    QFETCH(FileHolder::Mode, mode);
     if (getuid() != 0)
         QSKIP("needs root to act as another user");
+    ShareWithNobody(m_dir.path(), path());
     const std::string name = Bytes(path());
     const int code = RunAsNobody([&] {
         RecordingHost host;
         const bool aloneValid = IsValidSaveFile(name, host);
-        FileHolder holder(path(), FileHolder::Mode::Open);
+        FileHolder holder(path(), mode);
         const bool heldValid = IsValidSaveFile(name, host);
         return aloneValid && !heldValid && host.texts() == QStringList{"Couldn't open file!"} ? 0 : 1;
     });
     QCOMPARE(code, 0);
+}
+
+void TestSaveFile::lockAloneKeepsOthersOut()
+{
+    // A process of root's holds the save locked. "nobody" can neither take a
+    // lease on it nor see root's open files: only the lock keeps it out.
+    if (getuid() != 0)
+        QSKIP("needs root to act as another user");
+    ShareWithNobody(m_dir.path(), path());
+    const FileHolder holder(path(), FileHolder::Mode::Locked);
+    const std::string name = Bytes(path());
+    const int code = RunAsNobody([&] {
+        RecordingHost host;
+        return !IsValidSaveFile(name, host) && host.texts() == QStringList{"Couldn't open file!"} ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
+}
+
+void TestSaveFile::scanNeverWaitsOnOtherFileSystems()
+{
+    // Another process of the user holds a file on a FUSE mount whose server
+    // is stopped. Anything that looked at that file would wait for as long as
+    // the server sleeps; the in-use scan must not.
+    if (getuid() != 0)
+        QSKIP("needs root to mount and to act as another user");
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("no /dev/fuse");
+    ShareWithNobody(m_dir.path(), path());
+    const QString source = path("source");
+    const QString mount = path("mount");
+    QVERIFY(QDir().mkdir(source) && QDir().mkdir(mount));
+    WriteFile(source + "/other", "other");
+    QVERIFY(QFile::setPermissions(source + "/other", QFile::ReadOwner | QFile::ReadOther));
+
+    QProcess server;
+    server.start("bindfs", {"-f", "-o", "allow_other,attr_timeout=0,entry_timeout=0", source, mount});
+    QVERIFY2(server.waitForStarted(), "bindfs is missing");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/other"), 10000);
+    const auto unmount = qScopeGuard([&] {
+        kill(pid_t(server.processId()), SIGCONT);
+        QProcess::execute("fusermount3", {"-u", mount});
+        server.waitForFinished();
+    });
+
+    int ready[2];
+    int go[2];
+    QVERIFY(pipe(ready) == 0 && pipe(go) == 0);
+    const std::string name = Bytes(path());
+    const std::string held = Bytes(mount + "/other");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(125);
+        prctl(PR_SET_DUMPABLE, 1);
+        if (fork() == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = open(held.c_str(), O_RDONLY);
+            (void)!write(ready[1], fd >= 0 ? "1" : "0", 1);
+            for (;;)
+                pause();
+        }
+        char answer = 0;
+        (void)!read(go[0], &answer, 1);
+        alarm(30);  // a scan that waits on the stopped server ends here
+        RecordingHost host;
+        _exit(IsValidSaveFile(name, host) && host.messages.empty() ? 0 : 1);
+    }
+    char opened = 0;
+    QVERIFY(read(ready[0], &opened, 1) == 1 && opened == '1');
+    QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+    QVERIFY(write(go[1], "g", 1) == 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (const int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+    QVERIFY2(WIFEXITED(status), "the scan waited on the stopped file system");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestSaveFile::refusedValuesWriteNothing()
@@ -294,6 +459,66 @@ void TestSaveFile::refusedValuesWriteNothing()
     QCOMPARE(ApplyReset(Bytes(path()), host), ResetOutcome::Stopped);
     QCOMPARE(host.valuesTaken, 1);
     QCOMPARE(ReadFile(path()), MakeSave());
+}
+
+void TestSaveFile::resetWritesOnlyIntoSave_data()
+{
+    QTest::addColumn<bool>("throughSymlink");
+    QTest::newRow("renamed over the save") << false;
+    QTest::newRow("symlink re-pointed") << true;
+}
+
+void TestSaveFile::resetWritesOnlyIntoSave()
+{
+    // The caller tested a save; by the time the Reset opens the path, a text
+    // file is there.
+    QFETCH(bool, throughSymlink);
+    const QByteArray text("a text file, not a save");
+    WriteFile(path("notes.txt"), text);
+    WriteFile(path("real.sav"), MakeSave());
+    QFile::remove(path());
+    if (throughSymlink)
+        QVERIFY(QFile::link(path("real.sav"), path()));
+    else
+        WriteFile(path(), MakeSave());
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(path()), host));
+
+    if (throughSymlink)
+        QVERIFY(QFile::remove(path()) && QFile::link(path("notes.txt"), path()));
+    else
+        QCOMPARE(std::rename(Bytes(path("notes.txt")).c_str(), Bytes(path()).c_str()), 0);
+
+    QCOMPARE(ApplyReset(Bytes(path()), host), ResetOutcome::Stopped);
+    QVERIFY(host.messages.empty());
+    QCOMPARE(host.valuesTaken, 0);
+    QCOMPARE(ReadFile(path()), text);
+    QCOMPARE(ReadFile(path("real.sav")), MakeSave());
+}
+
+void TestSaveFile::resetRacingSwapsWritesOnlySaves()
+{
+    // Another thread keeps exchanging the save and a text file while Resets
+    // run: the text file is never written, whichever name it has.
+    const QByteArray text("a text file, not a save");
+    WriteFile(path(), MakeSave());
+    WriteFile(path("notes.txt"), text);
+    const std::string name = Bytes(path());
+    const std::string other = Bytes(path("notes.txt"));
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop)
+            renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    RecordingHost host;
+    for (int i = 0; i < 300; ++i) {
+        if (IsValidSaveFile(name, host))
+            ApplyReset(name, host);
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY(ReadFile(path()) == text || ReadFile(path("notes.txt")) == text);
+    QVERIFY(host.messages.empty());
 }
 
 void TestSaveFile::failedResetLeavesSaveUnchanged()
@@ -318,17 +543,153 @@ void TestSaveFile::failedResetLeavesSaveUnchanged()
     QCOMPARE(ReadFile(path()), before);
 }
 
+void TestSaveFile::interruptedResetIsPlayedBack_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("validity test") << "valid";
+    QTest::newRow("name") << "name";
+    QTest::newRow("seed") << "seed";
+    QTest::newRow("reset") << "reset";
+}
+
+void TestSaveFile::interruptedResetIsPlayedBack()
+{
+    QFETCH(QString, operation);
+    const QByteArray before = MakeSave(2000);
+    WriteFile(path(), before);
+    InterruptReset(Bytes(path()));
+    QCOMPARE(ReadFile(path()).size(), 17028);
+
+    const std::string name = Bytes(path());
+    RecordingHost host;
+    std::uint32_t seed = 0;
+    if (operation == "valid")
+        QVERIFY(IsValidSaveFile(name, host));
+    else if (operation == "name")
+        QCOMPARE(ReadCharacterName(name, host).name, std::string("Bob"));
+    else if (operation == "seed")
+        QCOMPARE(ReadDungeonSeed(name, seed, host), ReadOutcome::Read);
+    else
+        QCOMPARE(ApplyReset(name, host), ResetOutcome::Written);
+
+    QCOMPARE(host.texts(), QStringList{InterruptedText(path())});
+    QVERIFY(!host.messages[0].caption);
+    QCOMPARE(JournalsLeft(), QStringList());
+    if (operation == "seed")
+        QCOMPARE(seed, 0x01020304u);
+    if (operation != "reset")
+        QCOMPARE(ReadFile(path()), before);
+
+    // Told once only.
+    QVERIFY(IsValidSaveFile(name, host));
+    QCOMPARE(host.messages.size(), size_t(1));
+}
+
+void TestSaveFile::tornJournalIsRemoved_data()
+{
+    QTest::addColumn<int>("keep");      // bytes of the journal kept; -1: all
+    QTest::addColumn<int>("flipByte");  // a byte to change; -1: none
+    QTest::newRow("empty") << 0 << -1;
+    QTest::newRow("cut short") << 100 << -1;
+    QTest::newRow("last byte missing") << int(kJournalSize) - 1 << -1;
+    QTest::newRow("length changed") << -1 << 33;
+    QTest::newRow("checksum changed") << -1 << int(kJournalSize) - 1;
+}
+
+void TestSaveFile::tornJournalIsRemoved()
+{
+    // A journal that does not check out was cut short while it was written,
+    // so the save was never touched: it is removed and the save left alone.
+    QFETCH(int, keep);
+    QFETCH(int, flipByte);
+    WriteFile(path(), MakeSave());
+    InterruptReset(Bytes(path()));
+    const QByteArray touched = ReadFile(path());
+    const QString journal = QString::fromStdString(JournalFolder()) + "/" + JournalsLeft().value(0);
+    QByteArray bytes = ReadFile(journal);
+    QCOMPARE(bytes.size(), qsizetype(kJournalSize));
+    if (keep >= 0)
+        bytes.truncate(keep);
+    if (flipByte >= 0)
+        bytes[flipByte] = char(bytes[flipByte] ^ 0x40);
+    WriteFile(journal, bytes);
+
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(path()), host));
+    QVERIFY(host.messages.empty());
+    QCOMPARE(ReadFile(path()), touched);
+}
+
+void TestSaveFile::journalNotWrittenWritesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("report");  // %1: the journal's path
+    QTest::newRow("state folder is a file") << "file" << "%1 contains an invalid path.";
+    QTest::newRow("disk full") << "full" << "Disk full while accessing %1.";
+}
+
+void TestSaveFile::journalNotWrittenWritesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, report);
+    WriteFile(path(), MakeSave(2000));
+    WriteFile(path("state"), "a file where the state folder should be");
+    const QByteArray stateHome = fault == "file" ? QFile::encodeName(path("state")) : qgetenv("XDG_STATE_HOME");
+    const ScopedEnv state("XDG_STATE_HOME", stateHome);
+    struct stat info {};
+    QCOMPARE(stat(Bytes(path()).c_str(), &info), 0);
+    const std::string journal = ResetJournal(JournalFolder(), info.st_dev, info.st_ino).path();
+
+    RecordingHost host;
+    std::optional<IoFailure> failure;
+    try {
+        // The journal is written first and is larger than this; the save is
+        // not reached.
+        std::optional<FileSizeLimit> limit;
+        if (fault == "full")
+            limit.emplace(100);
+        ApplyReset(Bytes(path()), host);
+    } catch (const IoFailure& caught) {
+        failure = caught;
+    }
+    QVERIFY(failure);
+    QCOMPARE(QString::fromStdString(failure->path()), QString::fromStdString(journal));
+    QCOMPARE(QString::fromStdString(FailureReportText(*failure)), report.arg(QString::fromStdString(journal)).left(127));
+    QCOMPARE(ReadFile(path()), MakeSave(2000));
+    QVERIFY(access(journal.c_str(), F_OK) != 0);
+}
+
 void TestSaveFile::failureReport_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("text");
-    QTest::newRow("full disk") << ENOSPC << "/saves/Game00.sav" << "Disk full while accessing /saves/Game00.sav.";
-    QTest::newRow("size limit") << EFBIG << "/a" << "Disk full while accessing /a.";
-    QTest::newRow("read-only medium") << EROFS << "/a" << "Access to /a was denied.";
-    QTest::newRow("hardware") << EIO << "" << "A hardware I/O error was reported while accessing .";
-    QTest::newRow("unknown error") << EINVAL + 1000 << "" << "An unknown error occurred while accessing .";
-    QTest::newRow("overflow") << EOVERFLOW << "" << "Seek failed on ";
+    const QString p = "/saves/Game00.sav";
+    const auto row = [&](const char* tag, int error, const QString& text) {
+        QTest::newRow(tag) << error << p << QString(text).arg(p);
+    };
+    row("ENOSPC", ENOSPC, "Disk full while accessing %1.");
+    row("EDQUOT", EDQUOT, "Disk full while accessing %1.");
+    row("EFBIG", EFBIG, "Disk full while accessing %1.");
+    row("EACCES", EACCES, "Access to %1 was denied.");
+    row("EPERM", EPERM, "Access to %1 was denied.");
+    row("EROFS", EROFS, "Access to %1 was denied.");
+    row("EIO", EIO, "A hardware I/O error was reported while accessing %1.");
+    row("ENOENT", ENOENT, "%1 was not found.");
+    row("ENAMETOOLONG", ENAMETOOLONG, "%1 contains an invalid path.");
+    row("ENOTDIR", ENOTDIR, "%1 contains an invalid path.");
+    row("EMFILE", EMFILE, "%1 could not be opened because there are too many open files.");
+    row("ENFILE", ENFILE, "%1 could not be opened because there are too many open files.");
+    row("EBADF", EBADF, "An invalid file handle was associated with %1.");
+    row("ETXTBSY", ETXTBSY, "A sharing violation occurred while accessing %1.");
+    row("EBUSY", EBUSY, "A sharing violation occurred while accessing %1.");
+    row("ENOLCK", ENOLCK, "A locking violation occurred while accessing %1.");
+    row("EDEADLK", EDEADLK, "A locking violation occurred while accessing %1.");
+    row("ESPIPE", ESPIPE, "Seek failed on %1");
+    row("EOVERFLOW", EOVERFLOW, "Seek failed on %1");
+    row("EINVAL", EINVAL, "An unknown error occurred while accessing %1.");
+    row("unknown number", 100000, "An unknown error occurred while accessing %1.");
+    QTest::newRow("read: no path") << EIO << "" << "A hardware I/O error was reported while accessing .";
     QTest::newRow("long path cut") << ENOSPC << QString(200, 'p')
                                    << ("Disk full while accessing " + QString(200, 'p')).left(127);
 }
@@ -340,6 +701,17 @@ void TestSaveFile::failureReport()
     QFETCH(QString, text);
     const IoFailure failure(CauseFromErrno(error), path.toStdString());
     QCOMPARE(QString::fromStdString(FailureReportText(failure)), text);
+}
+
+void TestSaveFile::failureReportWithoutErrno()
+{
+    // Causes that no system error maps onto still have their texts.
+    const auto text = [](FailureCause cause) {
+        return QString::fromStdString(FailureReportText(IoFailure(cause, "/a")));
+    };
+    QCOMPARE(text(FailureCause::RemoveCurrentDir), "/a could not be removed because it is the current directory.");
+    QCOMPARE(text(FailureCause::DirectoryFull), "/a could not be created because the directory is full.");
+    QCOMPARE(text(FailureCause::EndOfFile), "An attempt was made to access /a past its end.");
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

@@ -73,12 +73,14 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent)
     dialog.setNameFilters({QStringLiteral("SAV (*.sav)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("sav"));
     dialog.setFilter(dialog.filter() | QDir::Hidden);
-    dialog.setDirectory(QDir::currentPath());
+    // The first opening starts in the current folder, the next where the
+    // user last went. The process's own folder is never changed: a relative
+    // path must keep naming the same file.
+    dialog.setDirectory(m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder);
     dialog.selectFile(QStringLiteral("Game00.sav"));
 
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    // The next opening starts where the user last went.
-    QDir::setCurrent(dialog.directory().absolutePath());
+    m_lastFolder = dialog.directory().absolutePath();
     if (!chosen)
         return std::nullopt;
     return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();

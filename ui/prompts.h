@@ -39,4 +39,5 @@ public:
 
 private:
     std::function<void(unsigned)> m_help;
+    QString m_lastFolder;  // where the chooser was left, for its next opening
 };

@@ -1,5 +1,6 @@
 #include "ui/reseed_dlg.h"
 
+#include "app/path_bytes.h"
 #include "app/seed_generator.h"
 #include "app/settings_store.h"
 #include "savefile/io_failure.h"
@@ -401,13 +402,16 @@ void CReseedDlg::ReportFailure(const savefile::IoFailure& failure)
 
 std::string CReseedDlg::PathBytes() const
 {
-    return QFile::encodeName(m_strPath).toStdString();
+    // A path that cannot be carried exactly names no file; the operations
+    // treat the empty path as a file that does not exist.
+    return PathToBytes(m_strPath).value_or(std::string());
 }
 
 void CReseedDlg::ShowMessage(std::string_view text, const std::optional<std::string>& caption)
 {
     const QString shownCaption = caption ? QFile::decodeName(caption->c_str()) : m_services.title;
-    m_services.prompts.Message(this, QString::fromLatin1(text), shownCaption, PromptIcon::None);
+    const QString shownText = QFile::decodeName(QByteArray(text.data(), qsizetype(text.size())));
+    m_services.prompts.Message(this, shownText, shownCaption, PromptIcon::None);
 }
 
 std::optional<savefile::ResetValues> CReseedDlg::TakeResetValues()
