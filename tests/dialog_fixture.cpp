@@ -79,7 +79,7 @@ CReseedDlg& DialogFixture::open()
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     if (!QTest::qWaitForWindowActive(dialog.get()))
-        qWarning("the window did not become active");
+        qFatal("the window did not become active");
     return *dialog;
 }
 

@@ -1,5 +1,9 @@
 #include "save_fixture.h"
 
+#include "savefile/exclusive_file.h"
+#include "savefile/layout.h"
+#include "savefile/reset_journal.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -178,4 +182,16 @@ int RunAsNobody(const std::function<int()>& body)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+}
+
+void InterruptReset(const QString& path)
+{
+    using namespace savefile;
+    auto file = ExclusiveFile::Open(Bytes(path));
+    if (!file)
+        qFatal("cannot open %s", qPrintable(path));
+    const JournalRecord original = KeepOriginal(*file);
+    ResetJournal(JournalFolder(), file->device(), file->inode()).Write(original);
+    file->WriteAt(kFirstResetMarker.offset, std::array<std::uint8_t, kFirstResetMarker.width>{});
+    file->WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
 }

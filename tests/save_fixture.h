@@ -88,6 +88,10 @@ private:
     void (*m_previousHandler)(int);
 };
 
+// Leaves a save as a Reset killed halfway would: its journal written, the
+// first marker written and the file grown by the second.
+void InterruptReset(const QString& path);
+
 // Runs `body` in a child process that has given up root for "nobody"; returns
 // its exit code. Permission bits only bind a process that is not root.
 int RunAsNobody(const std::function<int()>& body);

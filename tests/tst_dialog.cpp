@@ -34,6 +34,9 @@ private slots:
     void lockedFileCannotBeRead();
     void randomizeDrawsNextSeed();
     void resetWritesShownValues();
+    void latin1NameRoundTrips();
+    void refusedSeedDuringResetWritesNothing();
+    void interruptedResetIsPutBackAndTold();
     void seedEdits_data();
     void seedEdits();
     void nameFieldTakesFourteenSingleByteCharacters();
@@ -161,6 +164,53 @@ void TestDialog::resetWritesShownValues()
     QCOMPARE(after.mid(1600, 4), QByteArray("\xFF\xFF\xFF\xFF"));
     QCOMPARE(after.mid(1383, 14), QByteArray("Griswold").leftJustified(14, '\0'));
     QVERIFY(f.prompts.messages.empty());
+}
+
+void TestDialog::latin1NameRoundTrips()
+{
+    // Name bytes are single-byte characters: C4 is Ä, shown and written back as C4.
+    DialogFixture f;
+    QByteArray save = MakeSave();
+    save.replace(1383, 4, QByteArray("\xC4sa\0", 4));
+    const QString path = f.rememberSave(save);
+    f.open();
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString::fromUtf8("\xC3\x84sa"));
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(f.status(), kHasBeenReset);
+    QCOMPARE(ReadFile(path).mid(1383, 14), QByteArray("\xC4sa").leftJustified(14, '\0'));
+}
+
+void TestDialog::refusedSeedDuringResetWritesNothing()
+{
+    DialogFixture f;
+    const QString path = f.rememberSave();
+    CReseedDlg& dlg = f.open();
+    f.edit("IDC_SEED")->setText("12a");  // as if a refused text were still there
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QCOMPARE(f.prompts.texts(), QStringList{kPositiveInteger});
+    QCOMPARE(ReadFile(path), MakeSave());
+    QCOMPARE(f.status(), kCanBeReset);
+    QCOMPARE(dlg.m_bModified, 0);
+}
+
+void TestDialog::interruptedResetIsPutBackAndTold()
+{
+    DialogFixture f;
+    const QByteArray before = MakeSave(2000);
+    const QString path = f.rememberSave(before);
+    InterruptReset(path);
+    f.open();
+    QCOMPARE(f.prompts.texts(),
+             QStringList{"The last Reset of " + path + " was interrupted. The save has been put back as it was before it."});
+    QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
+    QCOMPARE(f.prompts.messages[0].icon, PromptIcon::None);
+    QVERIFY(!f.prompts.messages[0].windowVisible);
+    QCOMPARE(ReadFile(path), before);
+    QCOMPARE(f.status(), kCanBeReset);
+    QCOMPARE(f.edit("IDC_NAME")->text(), QString("Bob"));
+
+    QTest::mouseClick(f.button("Reload"), Qt::LeftButton);
+    QCOMPARE(f.prompts.messages.size(), size_t(1));  // told once
 }
 
 void TestDialog::seedEdits_data()
@@ -323,11 +373,16 @@ void TestDialog::transferNeverRunsChangeHandlers()
     DialogFixture f;
     f.rememberSave();
     CReseedDlg& dlg = f.open();
+    // Nothing a control says while the window fills it in reaches anybody.
+    QSignalSpy pathChanged(f.edit("IDC_PATH"), &QLineEdit::textChanged);
+    QSignalSpy seedChanged(f.edit("IDC_SEED"), &QLineEdit::textChanged);
+    QSignalSpy nameChanged(f.edit("IDC_NAME"), &QLineEdit::textChanged);
     dlg.m_strPath = f.savePath("elsewhere.sav");
     dlg.m_dwSeed = 5;
     dlg.m_strName = "Other";
     QVERIFY(dlg.UpdateData(false));
     QCOMPARE(f.edit("IDC_SEED")->text(), QString("5"));
+    QCOMPARE(pathChanged.count() + seedChanged.count() + nameChanged.count(), 0);
     QCOMPARE(f.status(), kCanBeReset);  // a change handler would have changed it
     QCOMPARE(dlg.m_bModified, 0);
 }

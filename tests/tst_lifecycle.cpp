@@ -3,6 +3,9 @@
 #include "ui/about_dlg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -65,6 +68,8 @@ private slots:
     void rememberedPathThatCannotBeLoaded_data();
     void rememberedPathThatCannotBeLoaded();
     void pathComesBackInTheNextRun();
+    void undecodablePathNamesNoFile();
+    void chooserLeavesWorkingFolderAlone();
     void saveQuestion_data();
     void saveQuestion();
     void noQuestionWithoutChanges();
@@ -170,6 +175,57 @@ void TestLifecycle::pathComesBackInTheNextRun()
         QCOMPARE(f.status(), QString("Dungeon can be reset."));
         f.dialog->reject();
     }
+}
+
+void TestLifecycle::undecodablePathNamesNoFile()
+{
+    // The remembered path's bytes are not UTF-8. Read as text, FF becomes
+    // U+FFFD, whose bytes name another folder that holds another save.
+    DialogFixture f;
+    const QString lookalike = f.dir.filePath(QString::fromUtf8("bad\xEF\xBF\xBD"));
+    QVERIFY(QDir().mkpath(lookalike));
+    WriteFile(lookalike + "/Game00.sav", MakeSave());
+    QVERIFY(QDir().mkpath(QFileInfo(f.settings.filePath()).path()));
+    WriteFile(f.settings.filePath(),
+              "[Misc]\nDiabloSavedGamePath=" + QFile::encodeName(f.dir.path()) + "/bad\xFF/Game00.sav\n");
+
+    CReseedDlg& dlg = f.open();
+    QCOMPARE(f.prompts.choosers, 0);
+    QCOMPARE(f.status(), QString("Current file is invalid."));
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    dlg.m_bModified = 1;
+    f.prompts.answers.push_back(true);
+    dlg.reject();  // the save question's Yes runs Reset too
+    QCOMPARE(f.prompts.texts(), QStringList{});
+    QCOMPARE(ReadFile(lookalike + "/Game00.sav"), MakeSave());
+}
+
+void TestLifecycle::chooserLeavesWorkingFolderAlone()
+{
+    // Browse, move to another folder, cancel: a relative path still names
+    // the same file, and the next opening starts where the user went.
+    QTemporaryDir here;
+    QTemporaryDir there;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    const QString relative = QFileInfo("Game00.sav").absoluteFilePath();
+
+    WidgetPrompts prompts;
+    QString startedIn;
+    for (int opening = 0; opening < 2; ++opening) {
+        WhenUp([&](QWidget* up) {
+            auto* chooser = qobject_cast<QFileDialog*>(up);
+            QVERIFY(chooser);
+            startedIn = chooser->directory().absolutePath();
+            chooser->setDirectory(there.path());
+            chooser->reject();
+        });
+        QCOMPARE(prompts.ChooseSaveFile(nullptr), std::nullopt);
+        QCOMPARE(QDir::currentPath(), QDir(here.path()).absolutePath());
+        QCOMPARE(QFileInfo("Game00.sav").absoluteFilePath(), relative);
+    }
+    QCOMPARE(startedIn, QDir(there.path()).absolutePath());
 }
 
 void TestLifecycle::saveQuestion_data()

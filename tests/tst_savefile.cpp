@@ -51,18 +51,6 @@ QStringList JournalsLeft()
     return QDir(QString::fromStdString(JournalFolder())).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// Leaves a save as a Reset killed halfway would: its journal written, the
-// first marker written and the file grown by the second.
-void InterruptReset(const std::string& name)
-{
-    auto file = ExclusiveFile::Open(name);
-    QVERIFY(file);
-    const JournalRecord original = KeepOriginal(*file);
-    ResetJournal(JournalFolder(), file->device(), file->inode()).Write(original);
-    file->WriteAt(kFirstResetMarker.offset, std::array<std::uint8_t, kFirstResetMarker.width>{});
-    file->WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
-}
-
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)) { qputenv(name, value); }
@@ -557,7 +545,7 @@ void TestSaveFile::interruptedResetIsPlayedBack()
     QFETCH(QString, operation);
     const QByteArray before = MakeSave(2000);
     WriteFile(path(), before);
-    InterruptReset(Bytes(path()));
+    InterruptReset(path());
     QCOMPARE(ReadFile(path()).size(), 17028);
 
     const std::string name = Bytes(path());
@@ -603,7 +591,7 @@ void TestSaveFile::tornJournalIsRemoved()
     QFETCH(int, keep);
     QFETCH(int, flipByte);
     WriteFile(path(), MakeSave());
-    InterruptReset(Bytes(path()));
+    InterruptReset(path());
     const QByteArray touched = ReadFile(path());
     const QString journal = QString::fromStdString(JournalFolder()) + "/" + JournalsLeft().value(0);
     QByteArray bytes = ReadFile(journal);
