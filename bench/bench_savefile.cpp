@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a Reset costs on a small save and on a huge sparse one, and what the
 // exclusive open (which runs on every keystroke in the seed and name fields)
 // costs. The byte counters show what one Reset reads and writes on the file.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program icon: three black cubes with white tops stacked as a
 pyramid, lettered M, F and C in cyan, on a background dithered from blue at
 the top to white at the bottom.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Validates the desktop entry and the metainfo, installs into a scratch
 # prefix and builds the Debian package: check_install.sh <source> <build>.
 set -eu

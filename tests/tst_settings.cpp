@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/settings_store.h"
 
 #include <QDir>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders the main window and the About box to PNG files, for the README and
 // for checking the look at other scales: render_windows <save file> <folder>.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The message boxes and the save-file chooser that the windows show. They go

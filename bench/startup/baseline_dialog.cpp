@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The floor for start-up and idle measurements: a bare QDialog, with a single
 // label or a single focused line edit when built with WITH_LABEL or
 // WITH_LINE_EDIT.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up and idle cost of programs side by side, on the X server in
 // $DISPLAY: startup_bench <runs> <idle seconds> <name=program>...
 //

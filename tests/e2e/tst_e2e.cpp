@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drives the real lanternmoss in a real X server with real key presses and
 // checks what the window shows, which boxes come up, and the save's bytes.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the save-file operations on arbitrary file contents and checks what
 // they must do with any of them: read the name and the seed as the layout
 // says, and reset only a valid save, changing no byte outside the reset's
