@@ -3,10 +3,12 @@
 
 // What a Reset costs on a small save and on a huge sparse one, and what the
 // exclusive open (which runs on every keystroke in the seed and name fields)
-// costs. The byte counters show what one Reset reads and writes on the file.
+// costs. The byte counters show what one Reset reads and writes: on the save,
+// and on its journal, which BM_Journal measures alone.
 
 #include "savefile/exclusive_file.h"
 #include "savefile/open_file_scan.h"
+#include "savefile/reset_journal.h"
 #include "savefile/save_file.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +51,8 @@ IoCounters ReadIoCounters()
 
 std::string MakeSparseSave(long long size)
 {
+    // Journals go to a folder of the benchmark's own, not the user's.
+    setenv("XDG_STATE_HOME", "/tmp/lanternmoss-bench-state", 1);
     char name[] = "/tmp/lanternmoss-bench-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0 || ftruncate(fd, size) != 0 || pwrite(fd, "MSD", 3, 0) != 3)
@@ -82,13 +86,35 @@ template <typename Operation> void MeasureFileBytes(benchmark::State& state, Ope
     std::remove(path.c_str());
 }
 
-void BM_ApplyReset(benchmark::State& state)
+// What the Reset command does: the validity test, then the Reset itself,
+// with its journal written, synced and removed and the save synced.
+void BM_Reset(benchmark::State& state)
 {
     MeasureFileBytes(state, [](const std::string& path, FixedHost& host) {
+        benchmark::DoNotOptimize(savefile::IsValidSaveFile(path, host));
         benchmark::DoNotOptimize(savefile::ApplyReset(path, host));
     });
 }
-BENCHMARK(BM_ApplyReset)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
+BENCHMARK(BM_Reset)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size")->UseRealTime();
+
+// The journal's part of a Reset alone: written, synced, removed.
+void BM_Journal(benchmark::State& state)
+{
+    const std::string path = MakeSparseSave(20 * 1024);
+    auto file = savefile::ExclusiveFile::Open(path);
+    const savefile::JournalRecord record = savefile::KeepOriginal(*file);
+    savefile::ResetJournal journal(savefile::JournalFolder(), file->device(), file->inode());
+    long long written = 0;
+    for (auto _ : state) {
+        const IoCounters before = ReadIoCounters();
+        journal.Write(record);
+        journal.Remove();
+        written += ReadIoCounters().written - before.written;
+    }
+    state.counters["journal_bytes_written"] = benchmark::Counter(double(written) / state.iterations());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_Journal)->UseRealTime();
 
 // What Reload does: the signature test, then the name, then the seed.
 void BM_Reload(benchmark::State& state)
