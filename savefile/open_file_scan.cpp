@@ -3,6 +3,8 @@
 
 #include "savefile/open_file_scan.h"
 
+#include "savefile/fd_closer.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -38,21 +40,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
 
 // A /proc file read whole; empty when it cannot be read.
 std::string ReadProcFile(int dirFd, const char* name)

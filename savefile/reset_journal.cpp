@@ -4,6 +4,7 @@
 #include "savefile/reset_journal.h"
 
 #include "savefile/exclusive_file.h"
+#include "savefile/fd_closer.h"
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
 
@@ -52,21 +53,6 @@ std::uint64_t GetLittleEndian(const std::uint8_t* at, int width)
         value |= std::uint64_t{at[i]} << (8 * i);
     return value;
 }
-
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
 
 std::string HomeFolder()
 {

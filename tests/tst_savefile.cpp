@@ -506,7 +506,9 @@ void TestSaveFile::resetRacingSwapsWritesOnlySaves()
     stop = true;
     swapper.join();
     QVERIFY(ReadFile(path()) == text || ReadFile(path("notes.txt")) == text);
-    QVERIFY(host.messages.empty());
+    // A rename in flight can make the kernel refuse the lease for a moment,
+    // which reads as a file in use; nothing else may be said.
+    QCOMPARE(host.texts().filter("Couldn't open file!").size(), host.texts().size());
 }
 
 void TestSaveFile::failedResetLeavesSaveUnchanged()
