@@ -396,8 +396,10 @@ void TestSaveFile::scanNeverWaitsOnOtherFileSystems()
 
     QProcess server;
     server.start("bindfs", {"-f", "-o", "allow_other,attr_timeout=0,entry_timeout=0", source, mount});
-    QVERIFY2(server.waitForStarted(), "bindfs is missing");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/other"), 10000);
+    QVERIFY2(server.waitForStarted(), "bindfs is missing (scripts/install-deps)");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/other") || server.state() == QProcess::NotRunning, 10000);
+    if (server.state() == QProcess::NotRunning)
+        QSKIP(qPrintable("this machine cannot mount FUSE file systems: " + server.readAllStandardError()));
     const auto unmount = qScopeGuard([&] {
         kill(pid_t(server.processId()), SIGCONT);
         QProcess::execute("fusermount3", {"-u", mount});
