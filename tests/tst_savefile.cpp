@@ -79,7 +79,13 @@ class TestSaveFile : public QObject {
 
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
-    void cleanup() { QCOMPARE(JournalsLeft(), QStringList()); }
+    void cleanup()
+    {
+        // A test may have left the save read-only; the next one starts afresh.
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(path());
+        QCOMPARE(JournalsLeft(), QStringList());
+    }
 
     void signature_data();
     void signature();
