@@ -49,10 +49,11 @@ IoCounters ReadIoCounters()
     return counters;
 }
 
+// Journals go to a folder of the benchmark's own, not the user's.
+[[maybe_unused]] const bool kOwnStateFolder = setenv("XDG_STATE_HOME", "/tmp/lanternmoss-bench-state", 1) == 0;
+
 std::string MakeSparseSave(long long size)
 {
-    // Journals go to a folder of the benchmark's own, not the user's.
-    setenv("XDG_STATE_HOME", "/tmp/lanternmoss-bench-state", 1);
     char name[] = "/tmp/lanternmoss-bench-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0 || ftruncate(fd, size) != 0 || pwrite(fd, "MSD", 3, 0) != 3)

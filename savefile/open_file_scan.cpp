@@ -131,14 +131,10 @@ public:
             m_statDevice = info.st_dev;
         }
         const std::string name = std::to_string(fd);
-        const int selfFd = open("/proc/self/fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (selfFd >= 0) {
-            const FdCloser closer(selfFd);
-            m_mountId = ParseFdInfo(ReadProcFile(selfFd, name.c_str())).mountId;
-        }
         const int procFd = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (procFd >= 0) {
             const FdCloser closer(procFd);
+            m_mountId = ParseFdInfo(ReadProcFile(procFd, ("fdinfo/" + name).c_str())).mountId;
             m_mounts = ReadMountDevices(procFd, "mountinfo");
             m_link = LinkTarget(procFd, ("fd/" + name).c_str());
         }

@@ -8,8 +8,6 @@
 // that another process holds is ever looked at itself, so a hung network or
 // FUSE file system cannot hold the look up.
 
-#include <sys/types.h>
-
 namespace savefile {
 
 // Whether a process other than ours has the file open through `fd`'s

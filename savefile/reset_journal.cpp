@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -73,6 +74,25 @@ int MakeFolders(const std::string& path)
         if (slash == std::string::npos)
             return 0;
     }
+}
+
+// Creates or empties the file, writes all of the bytes and syncs them.
+// Returns 0 or the error; a short write counts as a full disk.
+int WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0)
+        return errno;
+    const FdCloser closer(fd);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put == 0 || done > 0 ? ENOSPC : errno;
+        done += static_cast<std::size_t>(put);
+    }
+    return fsync(fd) == 0 ? 0 : errno;
 }
 
 int SyncFolder(const std::string& folder)
@@ -160,35 +180,15 @@ ResetJournal::ResetJournal(std::string folder, dev_t device, ino_t inode) : m_fo
 
 void ResetJournal::Write(const JournalRecord& record)
 {
-    const auto bytes = EncodeJournal(record);
     int error = m_path.empty() ? ENOENT : MakeFolders(m_folder);
-    if (error == 0) {
-        const int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-        if (fd < 0) {
-            error = errno;
-        } else {
-            std::size_t done = 0;
-            while (error == 0 && done < bytes.size()) {
-                const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0)
-                    error = put == 0 || done > 0 ? ENOSPC : errno;  // a short write is a full disk
-                else
-                    done += static_cast<std::size_t>(put);
-            }
-            if (error == 0 && fsync(fd) != 0)
-                error = errno;
-            if (close(fd) != 0 && error == 0 && errno != EINTR)
-                error = errno;
-            if (error == 0)
-                error = SyncFolder(m_folder);
-            if (error != 0)
-                unlink(m_path.c_str());
-        }
-    }
-    if (error != 0)
+    if (error == 0)
+        error = WriteSynced(m_path, EncodeJournal(record));
+    if (error == 0)
+        error = SyncFolder(m_folder);
+    if (error != 0) {
+        unlink(m_path.c_str());
         throw IoFailure(CauseFromErrno(error), m_path);
+    }
 }
 
 void ResetJournal::Remove()
