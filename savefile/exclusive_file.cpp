@@ -22,17 +22,6 @@ namespace savefile {
 
 namespace {
 
-// The path made absolute against the current folder, for the failure report.
-std::string FullPath(const std::string& path)
-{
-    if (path.starts_with('/'))
-        return path;
-    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-    if (!cwd)
-        return path;
-    return std::string(cwd.get()) + "/" + path;
-}
-
 // A write lease is granted only while ours is the file's only open
 // descriptor anywhere, so taking one and letting it go at once asks the
 // kernel whether anybody else has the file open.
@@ -99,6 +88,16 @@ std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
         break;
     }
     return file;
+}
+
+std::string FullPath(const std::string& path)
+{
+    if (path.starts_with('/'))
+        return path;
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (!cwd)
+        return path;
+    return std::string(cwd.get()) + "/" + path;
 }
 
 ExclusiveFile::ExclusiveFile(int fd, std::string fullPath, dev_t device, ino_t inode)

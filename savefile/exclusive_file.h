@@ -18,6 +18,9 @@ namespace savefile {
 // Whether the path names an existing directory entry (a folder counts).
 bool PathExists(const std::string& path);
 
+// The path made absolute against the current folder, links left as they are.
+std::string FullPath(const std::string& path);
+
 class ExclusiveFile {
 public:
     // Empty when the file does not open: missing, not a regular file, not
@@ -40,6 +43,8 @@ public:
     void Sync();
     void Close();
 
+    // For copying the file whole; reads through it must not rely on its position.
+    int descriptor() const { return m_fd; }
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
     // Absolute, but with links left as they are: the path the user gave.

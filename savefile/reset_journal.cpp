@@ -7,6 +7,7 @@
 #include "savefile/fd_closer.h"
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
+#include "savefile/user_folders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <span>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,27 +55,6 @@ std::uint64_t GetLittleEndian(const std::uint8_t* at, int width)
     return value;
 }
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return {};
-}
-
-// Creates each missing folder of the path, private to the user.
-int MakeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
-}
-
 // Creates or empties the file, writes all of the bytes and syncs them.
 // Returns 0 or the error; a short write counts as a full disk.
 int WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes)
@@ -92,15 +71,6 @@ int WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes)
             return put == 0 || done > 0 ? ENOSPC : errno;
         done += static_cast<std::size_t>(put);
     }
-    return fsync(fd) == 0 ? 0 : errno;
-}
-
-int SyncFolder(const std::string& folder)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const FdCloser closer(fd);
     return fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -160,12 +130,8 @@ std::uint64_t HashPath(const std::string& fullPath)
 
 std::string JournalFolder()
 {
-    // Only an absolute XDG_STATE_HOME counts; a relative one is to be ignored.
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && *state == '/')
-        return std::string(state) + "/lanternmoss";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.local/state/lanternmoss";
+    const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");
+    return state.empty() ? state : state + "/lanternmoss";
 }
 
 ResetJournal::ResetJournal(std::string folder, dev_t device, ino_t inode) : m_folder(std::move(folder))

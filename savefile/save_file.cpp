@@ -7,8 +7,10 @@
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
 #include "savefile/reset_journal.h"
+#include "savefile/save_backup.h"
 
 #include <array>
+#include <ctime>
 
 namespace savefile {
 
@@ -135,6 +137,10 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
         file->Close();
         return ResetOutcome::Stopped;
     }
+
+    // A copy of the bytes about to change, made while the file is ours; a
+    // copy that cannot be made stops the Reset before anything is written.
+    BackUp(*file, BackupsFolder(), std::time(nullptr));
 
     const JournalRecord original = KeepOriginal(*file);
     ResetJournal journal(JournalFolder(), file->device(), file->inode());

@@ -52,7 +52,8 @@ NameRead ReadCharacterName(const std::string& path, SaveFileHost& host);
 // On Read, the bytes that could be read have replaced the seed's low bytes.
 ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host);
 // Writes both reset markers, the seed and the name, into a file that still
-// holds a save's signature, and syncs them. A journal kept meanwhile makes
+// holds a save's signature, and syncs them. A backup of the whole file is
+// made first; when it cannot be, nothing is written. A journal kept meanwhile makes
 // it all or nothing, even across a crash: on an input/output failure the
 // file is put back as it was before it throws, and a Reset cut short is
 // undone when the file is next opened.

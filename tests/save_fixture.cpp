@@ -198,3 +198,22 @@ void InterruptReset(const QString& path)
     file->WriteAt(kFirstResetMarker.offset, std::array<std::uint8_t, kFirstResetMarker.width>{});
     file->WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
 }
+
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    qputenv(m_name, m_old);
+}
+
+void ShareWithNobody(const QString& folder, const QString& save)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ExeOther);
+    WriteFile(save, MakeSave());
+    QFile::setPermissions(save, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                    | QFileDevice::WriteOther);
+}

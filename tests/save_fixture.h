@@ -98,3 +98,21 @@ void InterruptReset(const QString& path);
 // Runs `body` in a child process that has given up root for "nobody"; returns
 // its exit code. Permission bits only bind a process that is not root.
 int RunAsNobody(const std::function<int()>& body);
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+
+// Makes `folder` one everybody may enter, holding a save at `save` owned by
+// root that everybody may write: "nobody" can use it, but cannot take a lease
+// on it.
+void ShareWithNobody(const QString& folder, const QString& save);

@@ -35,6 +35,8 @@ private:
     Run Tool(const QString& command, const QStringList& strace = {});
     QString save() const { return m_dir.filePath("Game00.sav"); }
     QStringList journals() const { return QDir(m_dir.filePath("state/lanternmoss")).entryList(QDir::Files); }
+    // Every file in the backup folders: whole copies of the save before the Reset only.
+    QString BackupFault() const;
 
     QTemporaryDir m_dir;
     QByteArray m_before;
@@ -54,11 +56,27 @@ void TestCrashSafety::initTestCase()
     QVERIFY(journals().isEmpty());
 }
 
+QString TestCrashSafety::BackupFault() const
+{
+    QDir backups(m_dir.filePath("data/lanternmoss/backups"));
+    for (const QString& folder : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir saveFolder(backups.filePath(folder));
+        for (const QString& name : saveFolder.entryList(QDir::Files | QDir::Hidden)) {
+            if (!name.startsWith("Game00-") || !name.endsWith(".sav"))
+                return "a stray file is left among the backups: " + name;
+            if (ReadFile(saveFolder.filePath(name)) != m_before)
+                return "a backup is not the save as it was: " + name;
+        }
+    }
+    return {};
+}
+
 Run TestCrashSafety::Tool(const QString& command, const QStringList& strace)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_STATE_HOME", m_dir.filePath("state"));
+    env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QStringList toolArgs{command, save()};
@@ -75,9 +93,10 @@ Run TestCrashSafety::Tool(const QString& command, const QStringList& strace)
 void TestCrashSafety::killedAnywhere_data()
 {
     QTest::addColumn<QString>("call");
-    // The save's writes and sync, the journal's writes, syncs and removal,
-    // and every open and close on the way.
-    for (const char* call : {"pwrite64", "fdatasync", "write", "fsync", "unlink", "openat", "close", "mkdir"})
+    // The backup's copy and naming, the save's writes and sync, the
+    // journal's writes, syncs and removal, and every open and close on the way.
+    for (const char* call : {"copy_file_range", "linkat", "pwrite64", "fdatasync", "write", "fsync", "unlink",
+                             "openat", "close", "mkdir"})
         QTest::newRow(call) << QString(call);
 }
 
@@ -94,6 +113,7 @@ void TestCrashSafety::killedAnywhere()
         QVERIFY2(now == m_before || now == m_after, qPrintable(where + ": the save is half reset"));
         QVERIFY2(reopened.exitCode == 0, qPrintable(where + ": " + reopened.output));
         QVERIFY2(journals().isEmpty(), qPrintable(where + ": a journal is left"));
+        QVERIFY2(BackupFault().isEmpty(), qPrintable(where + ": " + BackupFault()));
         if (killed.exitCode == 0) {
             // The strace run got past its last such call: the Reset is done.
             QVERIFY2(n > 1, "a Reset makes no such call");
@@ -107,6 +127,9 @@ void TestCrashSafety::failingCallsFromTheNthOn_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("error");
+    QTest::newRow("copy_file_range EIO") << "copy_file_range" << "EIO";
+    QTest::newRow("copy_file_range ENOSPC") << "copy_file_range" << "ENOSPC";
+    QTest::newRow("linkat ENOSPC") << "linkat" << "ENOSPC";
     QTest::newRow("pwrite64 EIO") << "pwrite64" << "EIO";
     QTest::newRow("pwrite64 ENOSPC") << "pwrite64" << "ENOSPC";
     QTest::newRow("fdatasync EIO") << "fdatasync" << "EIO";
@@ -145,6 +168,7 @@ void TestCrashSafety::failingCallsFromTheNthOn()
         QVERIFY2(reopened.exitCode == 0, qPrintable(where + ": " + reopened.output));
         QVERIFY2(ReadFile(save()) == m_before, qPrintable(where + ": the failed Reset changed the save"));
         QVERIFY2(journals().isEmpty(), qPrintable(where + ": a journal is left"));
+        QVERIFY2(BackupFault().isEmpty(), qPrintable(where + ": " + BackupFault()));
     }
 }
 

@@ -51,27 +51,6 @@ QStringList JournalsLeft()
     return QDir(QString::fromStdString(JournalFolder())).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)) { qputenv(name, value); }
-    ~ScopedEnv() { qputenv(m_name, m_old); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-};
-
-// A folder everybody may enter, holding a save owned by root that everybody
-// may write: "nobody" can use it, but cannot take a lease on it.
-void ShareWithNobody(const QString& folder, const QString& save)
-{
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
-    WriteFile(save, MakeSave());
-    QVERIFY(QFile::setPermissions(save, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadOther | QFileDevice::WriteOther));
-}
-
 }  // namespace
 
 class TestSaveFile : public QObject {
@@ -630,7 +609,8 @@ void TestSaveFile::journalNotWrittenWritesNothing()
 {
     QFETCH(QString, fault);
     QFETCH(QString, report);
-    WriteFile(path(), MakeSave(2000));
+    // Shorter than the journal, so that its backup fits under the size limit.
+    WriteFile(path(), MakeSave(100));
     WriteFile(path("state"), "a file where the state folder should be");
     const QByteArray stateHome = fault == "file" ? QFile::encodeName(path("state")) : qgetenv("XDG_STATE_HOME");
     const ScopedEnv state("XDG_STATE_HOME", stateHome);
@@ -641,11 +621,11 @@ void TestSaveFile::journalNotWrittenWritesNothing()
     RecordingHost host;
     std::optional<IoFailure> failure;
     try {
-        // The journal is written first and is larger than this; the save is
-        // not reached.
+        // The journal is larger than this and written before the save is
+        // touched; the save is not reached.
         std::optional<FileSizeLimit> limit;
         if (fault == "full")
-            limit.emplace(100);
+            limit.emplace(120);
         ApplyReset(Bytes(path()), host);
     } catch (const IoFailure& caught) {
         failure = caught;
@@ -653,7 +633,7 @@ void TestSaveFile::journalNotWrittenWritesNothing()
     QVERIFY(failure);
     QCOMPARE(QString::fromStdString(failure->path()), QString::fromStdString(journal));
     QCOMPARE(QString::fromStdString(FailureReportText(*failure)), report.arg(QString::fromStdString(journal)).left(127));
-    QCOMPARE(ReadFile(path()), MakeSave(2000));
+    QCOMPARE(ReadFile(path()), MakeSave(100));
     QVERIFY(access(journal.c_str(), F_OK) != 0);
 }
 

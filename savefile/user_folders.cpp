@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "savefile/user_folders.h"
+
+#include "savefile/fd_closer.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace savefile {
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return {};
+}
+
+std::string XdgFolder(const char* variable, const char* fallback)
+{
+    if (const char* value = std::getenv(variable); value && *value == '/')
+        return value;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/" + fallback;
+}
+
+int MakeFolders(const std::string& path)
+{
+    if (!path.starts_with('/'))
+        return ENOENT;
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            return 0;
+    }
+}
+
+int SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const FdCloser closer(fd);
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace savefile
