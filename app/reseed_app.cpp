@@ -9,6 +9,9 @@
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 CReseedApp::CReseedApp(int& argc, char** argv)
     : m_application(argc, argv), m_names(WorkOutAppNames(QApplication::applicationFilePath()))
 {
@@ -27,7 +30,10 @@ int CReseedApp::InitInstance()
     prompts.SetHelpHandler([&](unsigned topic) { help.Request(QApplication::activeModalWidget(), topic); });
 
     // The window's modal run is the program's whole life.
-    CReseedDlg dialog({prompts, help, settings, generator, m_names.title});
+    DialogServices services{prompts, help, settings, generator, m_names.title};
+    services.findSaves = [] { return savefile::FindSaves(savefile::FinderOptionsFromEnvironment()); };
+    services.showFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    CReseedDlg dialog(services);
     dialog.exec();
     return 0;
 }

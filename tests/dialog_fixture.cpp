@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -31,9 +32,10 @@ bool FakePrompts::AskYesNo(QWidget* parent, const QString& text, const QString& 
     return answer;
 }
 
-std::optional<QString> FakePrompts::ChooseSaveFile(QWidget*)
+std::optional<QString> FakePrompts::ChooseSaveFile(QWidget*, const ChooserPlaces& places)
 {
     ++choosers;
+    chooserPlaces.push_back(places);
     if (choices.empty())
         return std::nullopt;
     const QString choice = choices.front();
@@ -64,6 +66,20 @@ DialogFixture::DialogFixture()
         qFatal("no temporary folder");
 }
 
+DialogServices DialogFixture::services()
+{
+    DialogServices wired{prompts, help, settings, generator, kTitle};
+    wired.findSaves = [this] {
+        ++finderRuns;
+        return found;
+    };
+    wired.showFolder = [this](const QString& folder) {
+        foldersShown.push_back(folder);
+        return fileManagerWorks;
+    };
+    return wired;
+}
+
 QString DialogFixture::rememberSave(const QByteArray& bytes)
 {
     WriteFile(savePath(), bytes);
@@ -78,7 +94,7 @@ QString DialogFixture::rememberedPath() const
 
 CReseedDlg& DialogFixture::open()
 {
-    dialog = std::make_unique<CReseedDlg>(DialogServices{prompts, help, settings, generator, kTitle});
+    dialog = std::make_unique<CReseedDlg>(services());
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     if (!QTest::qWaitForWindowActive(dialog.get()))
@@ -98,4 +114,17 @@ QPushButton* DialogFixture::button(const QString& text) const
             return candidate;
     }
     qFatal("no button %s", qPrintable(text));
+}
+
+void WhenUp(std::function<void(QWidget*)> act, int triesLeft)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft] {
+        QWidget* up = QApplication::activePopupWidget();
+        if (!up)
+            up = QApplication::activeModalWidget();
+        if (up && up->isVisible())
+            act(up);
+        else if (triesLeft > 0)
+            WhenUp(act, triesLeft - 1);
+    });
 }

@@ -35,7 +35,7 @@ public:
     void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
                  unsigned helpId) override;
     bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
-    std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const ChooserPlaces& places) override;
 
     QStringList texts() const;
 
@@ -44,6 +44,7 @@ public:
     std::deque<bool> answers;                       // for AskYesNo; No when empty
     std::deque<QString> choices;  // for ChooseSaveFile; an empty one, or none left, cancels
     int choosers = 0;
+    std::vector<ChooserPlaces> chooserPlaces;  // what each chooser was given
 };
 
 class FakeHelpViewer : public HelpViewer {
@@ -58,6 +59,9 @@ public:
     static inline const QString kTitle = QStringLiteral("lanternmoss");
 
     DialogFixture();
+
+    // The window's services, wired to the fakes above.
+    DialogServices services();
 
     QString savePath(const QString& name = QStringLiteral("Game00.sav")) const { return dir.filePath(name); }
     // Writes a save and remembers its path, as a previous run would have.
@@ -77,5 +81,13 @@ public:
     HelpRequest help{viewer, prompts, QStringLiteral("/opt/lanternmoss.HLP"), kTitle};
     SettingsStore settings{dir.filePath(QStringLiteral("config/lanternmoss.INI"))};
     SeedGenerator generator;
+    std::vector<savefile::FoundSave> found;  // what the save finder finds
+    int finderRuns = 0;
+    std::vector<QString> foldersShown;  // by the file manager
+    bool fileManagerWorks = true;
     std::unique_ptr<CReseedDlg> dialog;
 };
+
+// Runs `act` on the next modal window or popup menu once it is up; gives
+// up after a few seconds, so that a failing test cannot hang.
+void WhenUp(std::function<void(QWidget*)> act, int triesLeft = 300);

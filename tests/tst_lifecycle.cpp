@@ -23,21 +23,6 @@ namespace {
 const QString kFirstUse = "You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory";
 const QString kSaveQuestion = "Would you like to save your changes before exiting?";
 
-// Runs `act` on the next modal window or popup menu once it is up; gives
-// up after a few seconds, so that a failing test cannot hang.
-void WhenUp(std::function<void(QWidget*)> act, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [act = std::move(act), triesLeft] {
-        QWidget* up = QApplication::activePopupWidget();
-        if (!up)
-            up = QApplication::activeModalWidget();
-        if (up && up->isVisible())
-            act(up);
-        else if (triesLeft > 0)
-            WhenUp(act, triesLeft - 1);
-    });
-}
-
 enum class CloseBy { Escape, CloseButton, Exit, MenuClose };
 
 void Close(DialogFixture& f, CloseBy way)
@@ -224,7 +209,7 @@ void TestLifecycle::chooserLeavesWorkingFolderAlone()
             chooser->setDirectory(there.path());
             chooser->reject();
         });
-        QCOMPARE(prompts.ChooseSaveFile(nullptr), std::nullopt);
+        QCOMPARE(prompts.ChooseSaveFile(nullptr, ChooserPlaces{here.path(), {}}), std::nullopt);
         QCOMPARE(QDir::currentPath(), QDir(here.path()).absolutePath());
         QCOMPARE(QFileInfo("Game00.sav").absoluteFilePath(), relative);
     }
@@ -315,8 +300,7 @@ void TestLifecycle::modalRunEndsAfterTheQuestion()
 {
     DialogFixture f;
     const QString path = f.rememberSave();
-    auto dialog = std::make_unique<CReseedDlg>(
-        DialogServices{f.prompts, f.help, f.settings, f.generator, DialogFixture::kTitle});
+    auto dialog = std::make_unique<CReseedDlg>(f.services());
     f.prompts.answers.push_back(true);
     QTimer::singleShot(0, dialog.get(), [&] {
         dialog->m_bModified = 1;
@@ -358,7 +342,7 @@ void TestLifecycle::windowMenu()
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(f.dialog.get(), &event);
-    QCOMPARE(items, QStringList({"Close", "-", "&About Lanternmoss..."}));
+    QCOMPARE(items, QStringList({"Close", "Show &Backups", "-", "&About Lanternmoss..."}));
     QVERIFY(f.dialog->isVisible());
 
     // Alt+Space opens it too, from any field, and leaves the field as it was.

@@ -24,7 +24,7 @@ class SilentPrompts : public Prompts {
 public:
     void Message(QWidget*, const QString&, const QString&, PromptIcon, unsigned) override {}
     bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
-    std::optional<QString> ChooseSaveFile(QWidget*) override { return std::nullopt; }
+    std::optional<QString> ChooseSaveFile(QWidget*, const ChooserPlaces&) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #pragma once
 
+#include "savefile/save_finder.h"
+
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 class HelpRequest;
 class Prompts;
@@ -17,4 +22,8 @@ struct DialogServices {
     SettingsStore& settings;
     SeedGenerator& generator;
     QString title;  // the application title
+    // The saves in the players' Wine prefixes, for the chooser.
+    std::function<std::vector<savefile::FoundSave>()> findSaves;
+    // Opens a folder in the desktop's file manager; false when it cannot.
+    std::function<bool(const QString& folder)> showFolder;
 };

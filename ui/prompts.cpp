@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace {
 
@@ -46,6 +48,30 @@ private:
     std::function<void()> m_help;
 };
 
+// The file dialog's side bar names a folder by its own name, and every
+// found folder is called "Save": give each the label that tells it apart,
+// again whenever the dialog refreshes the entry.
+void LabelSidebar(QFileDialog& dialog, const QList<ChooserPlace>& places)
+{
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    QAbstractItemModel* model = sidebar->model();
+    constexpr int kUrlRole = Qt::UserRole + 1;  // where the side bar keeps each entry's folder
+    const auto relabel = [model, places] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex entry = model->index(row, 0);
+            const QString folder = entry.data(kUrlRole).toUrl().toLocalFile();
+            for (const ChooserPlace& place : places) {
+                if (QDir::cleanPath(place.folder) == folder && entry.data().toString() != place.label)
+                    model->setData(entry, place.label);
+            }
+        }
+    };
+    relabel();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, sidebar, relabel);
+}
+
 }  // namespace
 
 void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString& caption,
@@ -65,7 +91,7 @@ bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent)
+std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const ChooserPlaces& places)
 {
     // Qt's own dialog: it shows hidden folders (saves sit in ~/.wine) and
     // takes a typed full path, "~" included, on every desktop alike.
@@ -76,11 +102,28 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent)
     dialog.setNameFilters({QStringLiteral("SAV (*.sav)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("sav"));
     dialog.setFilter(dialog.filter() | QDir::Hidden);
-    // The first opening starts in the current folder, the next where the
-    // user last went. The process's own folder is never changed: a relative
-    // path must keep naming the same file.
-    dialog.setDirectory(m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder);
+    // The process's own folder is never changed: a relative path must keep
+    // naming the same file.
+    dialog.setDirectory(m_lastFolder.isEmpty() ? places.startFolder : m_lastFolder);
     dialog.selectFile(QStringLiteral("Game00.sav"));
+    // The dialog keeps its side bar in Qt's settings when it closes: the
+    // found folders are this opening's only, so they go again before that.
+    QList<QUrl> found;
+    for (const ChooserPlace& place : places.saveFolders)
+        found.append(QUrl::fromLocalFile(QDir::cleanPath(place.folder)));
+    const QList<QUrl> own = dialog.sidebarUrls();
+    QList<QUrl> sidebar = own;
+    for (const QUrl& url : std::as_const(found)) {
+        if (!own.contains(url))
+            sidebar.append(url);
+    }
+    dialog.setSidebarUrls(sidebar);
+    LabelSidebar(dialog, places.saveFolders);
+    const auto dropFound = qScopeGuard([&] {
+        QList<QUrl> kept = dialog.sidebarUrls();
+        kept.removeIf([&](const QUrl& url) { return found.contains(url) && !own.contains(url); });
+        dialog.setSidebarUrls(kept);
+    });
 
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     m_lastFolder = dialog.directory().absolutePath();

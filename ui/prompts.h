@@ -6,6 +6,8 @@
 // The message boxes and the save-file chooser that the windows show. They go
 // through this interface so that tests can answer them.
 
+#include "ui/chooser_places.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,8 +27,9 @@ public:
                          PromptIcon icon, unsigned helpId = 0) = 0;
     // Yes and No, no icon; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
-    // The chosen file's full path, or nothing when the user cancelled.
-    virtual std::optional<QString> ChooseSaveFile(QWidget* parent) = 0;
+    // The chosen file's full path, or nothing when the user cancelled. The
+    // places say where the chooser opens and which Save folders it offers.
+    virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const ChooserPlaces& places) = 0;
 };
 
 // The real boxes and the real file dialog.
@@ -38,7 +41,8 @@ public:
     void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
                  unsigned helpId = 0) override;
     bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
-    std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+    // Opens where the user last left it in this run, if anywhere.
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const ChooserPlaces& places) override;
 
 private:
     std::function<void(unsigned)> m_help;

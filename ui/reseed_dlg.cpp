@@ -6,8 +6,11 @@
 #include "app/path_bytes.h"
 #include "app/seed_generator.h"
 #include "app/settings_store.h"
+#include "savefile/exclusive_file.h"
 #include "savefile/io_failure.h"
+#include "savefile/save_backup.h"
 #include "ui/about_dlg.h"
+#include "ui/chooser_places.h"
 #include "ui/dialog_units.h"
 #include "ui/help_request.h"
 #include "ui/program_icon.h"
@@ -39,6 +42,9 @@ const QString kFirstUsePrompt =
     QStringLiteral("You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory");
 const QString kSaveQuestion = QStringLiteral("Would you like to save your changes before exiting?");
 const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
+const QString kShowBackupsItem = QStringLiteral("Show &Backups");
+const QString kNoBackups = QStringLiteral("No backups of this save yet.");
+const QString kBackupsAreIn = QStringLiteral("The backups of this save are in %1");
 
 const QString kSettingsSection = QStringLiteral("Misc");
 const QString kPathKey = QStringLiteral("DiabloSavedGamePath");
@@ -246,7 +252,7 @@ void CReseedDlg::OnInitDialog()
     m_strPath = m_services.settings.ReadSetting(kSettingsSection, kPathKey);
     if (m_strPath.isEmpty()) {
         m_services.prompts.Message(this, kFirstUsePrompt, m_services.title, PromptIcon::None);
-        m_strPath = m_services.prompts.ChooseSaveFile(this).value_or(QString());
+        m_strPath = ChooseSaveFile().value_or(QString());
         UpdateData(false);
     }
     OnReload();
@@ -264,6 +270,8 @@ void CReseedDlg::OnSysCommand(unsigned id)
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about(m_services, this);
         about.exec();
+    } else if ((id & 0xFFF0) == IDM_SHOWBACKUPS) {
+        OnShowBackups();
     } else if ((id & 0xFFF0) == SC_CLOSE) {
         reject();
     }
@@ -274,9 +282,24 @@ void CReseedDlg::ShowWindowMenu(const QPoint& globalPos)
     // X11 gives a program no system menu of its own, so the window offers one.
     QMenu menu(this);
     menu.addAction(QStringLiteral("Close"), this, [this] { OnSysCommand(SC_CLOSE); });
+    menu.addAction(kShowBackupsItem, this, [this] { OnSysCommand(IDM_SHOWBACKUPS); });
     menu.addSeparator();
     menu.addAction(kAboutItem, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     menu.exec(globalPos);
+}
+
+void CReseedDlg::OnShowBackups()
+{
+    const std::string path = PathBytes();
+    const std::string backups = savefile::BackupsFolder();
+    const std::string fullPath = path.empty() ? path : savefile::FullPath(path);
+    if (fullPath.empty() || backups.empty() || savefile::ListBackups(fullPath, backups).empty()) {
+        m_services.prompts.Message(this, kNoBackups, m_services.title, PromptIcon::None);
+        return;
+    }
+    const QString folder = QFile::decodeName(savefile::BackupFolderFor(fullPath, backups).c_str());
+    if (!m_services.showFolder || !m_services.showFolder(folder))
+        m_services.prompts.Message(this, kBackupsAreIn.arg(folder), m_services.title, PromptIcon::None);
 }
 
 void CReseedDlg::contextMenuEvent(QContextMenuEvent* event)
@@ -295,9 +318,16 @@ void CReseedDlg::keyPressEvent(QKeyEvent* event)
 
 // Commands
 
+std::optional<QString> CReseedDlg::ChooseSaveFile()
+{
+    // Looked for only now: a start with a remembered path never pays for it.
+    const auto found = m_services.findSaves ? m_services.findSaves() : std::vector<savefile::FoundSave>();
+    return m_services.prompts.ChooseSaveFile(this, PlacesForChooser(m_strPath, found));
+}
+
 void CReseedDlg::OnBrowse()
 {
-    const auto chosen = m_services.prompts.ChooseSaveFile(this);
+    const auto chosen = ChooseSaveFile();
     if (!chosen)
         return;
     m_strPath = *chosen;

@@ -26,6 +26,7 @@ class CReseedDlg : public QDialog, private savefile::SaveFileHost {
 public:
     static constexpr unsigned IDD_RESEED_DIALOG = 102;
     static constexpr unsigned IDM_ABOUTBOX = 0x0010;
+    static constexpr unsigned IDM_SHOWBACKUPS = 0x0020;
     static constexpr unsigned SC_CLOSE = 0xF060;
 
     explicit CReseedDlg(DialogServices services, QWidget* parent = nullptr);
@@ -73,6 +74,8 @@ private:
     void OnChangeSeedOrName();
     void OnDestroy();
     void ShowWindowMenu(const QPoint& globalPos);
+    void OnShowBackups();
+    std::optional<QString> ChooseSaveFile();
 
     // Runs a command; an input/output failure abandons it and is reported.
     template <typename Command> void RunCommand(Command&& command);

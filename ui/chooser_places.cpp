@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ui/chooser_places.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<savefile::FoundSave>& found)
+{
+    ChooserPlaces places;
+    for (const savefile::FoundSave& save : found)
+        places.saveFolders.append({QFile::decodeName(save.folder.c_str()), QString::fromStdString(save.label)});
+
+    const QFileInfo current(currentPath);
+    if (!currentPath.isEmpty() && current.absoluteDir().exists())
+        places.startFolder = current.absolutePath();
+    else if (!places.saveFolders.isEmpty())
+        places.startFolder = places.saveFolders.constFirst().folder;
+    else
+        places.startFolder = QDir::homePath();
+    return places;
+}

@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// Where the save-file chooser opens, and the Save folders it offers in its
+// side bar.
+
+#include "savefile/save_finder.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+struct ChooserPlace {
+    QString folder;
+    QString label;  // tells it apart from the other places
+};
+
+struct ChooserPlaces {
+    QString startFolder;
+    QList<ChooserPlace> saveFolders;  // newest save first
+};
+
+// The folder of the current path when that folder exists; otherwise the
+// Save folder of the newest save found; otherwise the home folder. The
+// chooser itself prefers the folder the user last went to in it.
+ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<savefile::FoundSave>& found);
