@@ -4,12 +4,16 @@
 // What a Reset costs on a small save and on a huge sparse one, and what the
 // exclusive open (which runs on every keystroke in the seed and name fields)
 // costs. The byte counters show what one Reset reads and writes: on the save,
-// and on its journal, which BM_Journal measures alone.
+// and on its journal, which BM_Journal measures alone. BM_BackUp measures the
+// copy every Reset makes first, and BM_FindSaves the chooser's look through
+// the players' Wine prefixes.
 
 #include "savefile/exclusive_file.h"
 #include "savefile/open_file_scan.h"
 #include "savefile/reset_journal.h"
+#include "savefile/save_backup.h"
 #include "savefile/save_file.h"
+#include "savefile/save_finder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +22,10 @@
 #include <fstream>
 #include <string>
 
+#include <filesystem>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,14 +56,18 @@ IoCounters ReadIoCounters()
     return counters;
 }
 
-// Journals go to a folder of the benchmark's own, not the user's.
-[[maybe_unused]] const bool kOwnStateFolder = setenv("XDG_STATE_HOME", "/tmp/lanternmoss-bench-state", 1) == 0;
+// Journals and backups go to folders of the benchmark's own, not the user's.
+[[maybe_unused]] const bool kOwnStateFolder = setenv("XDG_STATE_HOME", "/tmp/lanternmoss-bench-state", 1) == 0
+    && setenv("XDG_DATA_HOME", "/tmp/lanternmoss-bench-data", 1) == 0;
 
-std::string MakeSparseSave(long long size)
+// A save `size` bytes long that holds `data` bytes at its start; the rest is a hole.
+std::string MakeSparseSave(long long size, std::size_t data = 3)
 {
     char name[] = "/tmp/lanternmoss-bench-XXXXXX";
     const int fd = mkstemp(name);
-    if (fd < 0 || ftruncate(fd, size) != 0 || pwrite(fd, "MSD", 3, 0) != 3)
+    std::string bytes(data, '\x5a');
+    bytes.replace(0, 3, "MSD");
+    if (fd < 0 || ftruncate(fd, size) != 0 || pwrite(fd, bytes.data(), data, 0) != ssize_t(data))
         std::abort();
     close(fd);
     return name;
@@ -129,6 +140,27 @@ void BM_Reload(benchmark::State& state)
 }
 BENCHMARK(BM_Reload)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
 
+// The copy a Reset makes first, of a save holding 20 KB: 20 KB long, or
+// 4 GiB long with the rest a hole. The counter is the copy's size on disk.
+void BM_BackUp(benchmark::State& state)
+{
+    const std::string path = MakeSparseSave(state.range(0), 20 * 1024);
+    auto file = savefile::ExclusiveFile::Open(path);
+    const std::string backups = savefile::BackupsFolder();
+    std::time_t now = 0;
+    long long onDisk = 0;
+    for (auto _ : state) {
+        const std::string copy = savefile::BackUp(*file, backups, ++now);
+        struct stat info {};
+        stat(copy.c_str(), &info);
+        onDisk = info.st_blocks * 512LL;
+    }
+    state.counters["copy_bytes_on_disk"] = benchmark::Counter(double(onDisk));
+    std::filesystem::remove_all(savefile::BackupFolderFor(file->fullPath(), backups));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_BackUp)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size")->UseRealTime();
+
 void BM_ExclusiveOpen(benchmark::State& state)
 {
     const std::string path = MakeSparseSave(20 * 1024);
@@ -153,5 +185,57 @@ void BM_ScanOtherProcesses(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ScanOtherProcesses);
+
+}  // namespace
+
+namespace {
+
+// A home folder with 40 Wine prefixes of four launchers and 200,000 files,
+// shaped like real prefixes: most files in the system folders, a few games
+// in Program Files, and a save in every fourth prefix. Made once, kept.
+std::string MakeBenchHome()
+{
+    namespace fs = std::filesystem;
+    const std::string home = "/tmp/lanternmoss-bench-home";
+    if (fs::exists(home + "/.complete"))
+        return home;
+    fs::remove_all(home);
+    const auto files = [](const fs::path& folder, int count) {
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i)
+            std::ofstream(folder / ("file" + std::to_string(i) + ".dll"));
+    };
+    const char* roots[] = {".local/share/Steam/steamapps/compatdata/%/pfx", "Games/game%",
+                           ".local/share/bottles/bottles/bottle%", ".local/share/wineprefixes/prefix%"};
+    for (int prefix = 0; prefix < 40; ++prefix) {
+        std::string root = roots[prefix % 4];
+        root.replace(root.find('%'), 1, std::to_string(1000 + prefix));
+        const fs::path drive = fs::path(home) / root / "drive_c";
+        files(drive / "windows/system32", 2800);
+        files(drive / "windows/syswow64", 1600);
+        for (int folder = 0; folder < 20; ++folder)
+            files(drive / "windows/winsxs" / ("component" + std::to_string(folder)), 20);
+        for (int game = 0; game < 10; ++game)
+            files(drive / "Program Files/Vendor" / ("Game" + std::to_string(game)) / "data", 20);
+        files(drive / "users/steamuser/AppData/Roaming", 0);
+        if (prefix % 4 == 0)
+            files(drive / "Diablo/Save", 0), std::ofstream(drive / "Diablo/Save/Game00.sav") << "MSD";
+    }
+    std::ofstream(home + "/.complete");
+    return home;
+}
+
+// The chooser's look for saves, on a warm cache.
+void BM_FindSaves(benchmark::State& state)
+{
+    savefile::FinderOptions options;
+    options.home = MakeBenchHome();
+    options.budget = std::chrono::seconds(60);  // measure the whole walk
+    std::size_t found = 0;
+    for (auto _ : state)
+        found = savefile::FindSaves(options).size();
+    state.counters["saves_found"] = benchmark::Counter(double(found));
+}
+BENCHMARK(BM_FindSaves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

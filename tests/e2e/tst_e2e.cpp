@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void firstUseLoadRandomizeResetAndNextRun();
     void lockedSaveIsReportedBeforeTheWindow();
+    void chooserOpensAtTheSaveFound();
 
 private:
     void Start();
@@ -70,6 +71,8 @@ void TestEndToEnd::Start()
     environment.insert("DISPLAY", m_x.display());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    environment.insert("HOME", m_home.path());  // the save finder looks here, not in the tester's home
+    environment.remove("WINEPREFIX");
     m_program.setProcessEnvironment(environment);
     m_program.setWorkingDirectory(m_home.path());
     m_program.start(QStringLiteral(LANTERNMOSS_BINARY), QStringList());
@@ -200,6 +203,34 @@ void TestEndToEnd::lockedSaveIsReportedBeforeTheWindow()
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
     QCOMPARE(Field(6), QString("Current file is invalid."));
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::chooserOpensAtTheSaveFound()
+{
+    // A first use with the save in a Proton prefix: the chooser opens in its
+    // Save folder, so Enter takes it.
+    const QString save =
+        m_home.filePath(".local/share/Steam/steamapps/compatdata/2000/pfx/drive_c/Diablo/Save/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()));
+    WriteFile(save, MakeSave());
+    QFile::remove(m_home.filePath("config/lanternmoss.INI"));
+
+    Start();
+    const qulonglong prompt = m_x.WaitForWindow(kTitled);
+    QVERIFY(prompt);
+    m_x.Focus(prompt);
+    m_x.Keys({"Return"});
+    const qulonglong chooser = m_x.WaitForWindow(kChooser);
+    QVERIFY(chooser);
+    m_x.Focus(chooser);
+    m_x.Keys({"Return"});
+
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QCOMPARE(Field(0), save);
+    QCOMPARE(Field(6), QString("Dungeon can be reset."));
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
 }
