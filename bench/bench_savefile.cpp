@@ -197,7 +197,7 @@ std::string MakeBenchHome()
 {
     namespace fs = std::filesystem;
     const std::string home = "/tmp/lanternmoss-bench-home";
-    if (fs::exists(home + "/.complete"))
+    if (fs::exists(home + "/.complete-200000"))
         return home;
     fs::remove_all(home);
     const auto files = [](const fs::path& folder, int count) {
@@ -221,7 +221,7 @@ std::string MakeBenchHome()
         if (prefix % 4 == 0)
             files(drive / "Diablo/Save", 0), std::ofstream(drive / "Diablo/Save/Game00.sav") << "MSD";
     }
-    std::ofstream(home + "/.complete");
+    std::ofstream(home + "/.complete-200000");
     return home;
 }
 
