@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
-#include <QScopeGuard>
 
 namespace {
 
@@ -48,29 +47,64 @@ private:
     std::function<void()> m_help;
 };
 
-// The file dialog's side bar names a folder by its own name, and every
-// found folder is called "Save": give each the label that tells it apart,
-// again whenever the dialog refreshes the entry.
-void LabelSidebar(QFileDialog& dialog, const QList<ChooserPlace>& places)
-{
-    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
-    if (!sidebar || !sidebar->model())
-        return;
-    QAbstractItemModel* model = sidebar->model();
-    constexpr int kUrlRole = Qt::UserRole + 1;  // where the side bar keeps each entry's folder
-    const auto relabel = [model, places] {
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex entry = model->index(row, 0);
-            const QString folder = entry.data(kUrlRole).toUrl().toLocalFile();
-            for (const ChooserPlace& place : places) {
-                if (QDir::cleanPath(place.folder) == folder && entry.data().toString() != place.label)
-                    model->setData(entry, place.label);
+// The found Save folders in a file dialog's side bar, for one opening. The
+// dialog stores its side bar in Qt's settings when it closes, so they are
+// taken out again before that.
+class FoundFoldersInSidebar {
+public:
+    FoundFoldersInSidebar(QFileDialog& dialog, const QList<ChooserPlace>& places) : m_dialog(dialog)
+    {
+        const QList<QUrl> own = dialog.sidebarUrls();
+        QList<QUrl> sidebar = own;
+        for (const ChooserPlace& place : places) {
+            const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(place.folder));
+            if (!sidebar.contains(url)) {
+                sidebar.append(url);
+                m_added.append(url);
+                m_labels.append({url.toLocalFile(), place.label});
             }
         }
-    };
-    relabel();
-    QObject::connect(model, &QAbstractItemModel::dataChanged, sidebar, relabel);
-}
+        dialog.setSidebarUrls(sidebar);
+        Label();
+    }
+    ~FoundFoldersInSidebar()
+    {
+        QList<QUrl> kept = m_dialog.sidebarUrls();
+        kept.removeIf([this](const QUrl& url) { return m_added.contains(url); });
+        m_dialog.setSidebarUrls(kept);
+    }
+    FoundFoldersInSidebar(const FoundFoldersInSidebar&) = delete;
+    FoundFoldersInSidebar& operator=(const FoundFoldersInSidebar&) = delete;
+
+private:
+    // The side bar names a folder by its own name, and every found folder is
+    // called "Save": each gets the label that tells it apart, again whenever
+    // the dialog refreshes the entry.
+    void Label()
+    {
+        auto* view = m_dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        if (!view || !view->model())
+            return;
+        QAbstractItemModel* model = view->model();
+        constexpr int kUrlRole = Qt::UserRole + 1;  // where the side bar keeps each entry's folder
+        const auto relabel = [model, labels = m_labels] {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex entry = model->index(row, 0);
+                const QString folder = entry.data(kUrlRole).toUrl().toLocalFile();
+                for (const ChooserPlace& place : labels) {
+                    if (place.folder == folder && entry.data().toString() != place.label)
+                        model->setData(entry, place.label);
+                }
+            }
+        };
+        relabel();
+        QObject::connect(model, &QAbstractItemModel::dataChanged, view, relabel);
+    }
+
+    QFileDialog& m_dialog;
+    QList<QUrl> m_added;
+    QList<ChooserPlace> m_labels;  // by the folder the side bar has for them
+};
 
 }  // namespace
 
@@ -106,24 +140,7 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     // naming the same file.
     dialog.setDirectory(m_lastFolder.isEmpty() ? places.startFolder : m_lastFolder);
     dialog.selectFile(QStringLiteral("Game00.sav"));
-    // The dialog keeps its side bar in Qt's settings when it closes: the
-    // found folders are this opening's only, so they go again before that.
-    QList<QUrl> found;
-    for (const ChooserPlace& place : places.saveFolders)
-        found.append(QUrl::fromLocalFile(QDir::cleanPath(place.folder)));
-    const QList<QUrl> own = dialog.sidebarUrls();
-    QList<QUrl> sidebar = own;
-    for (const QUrl& url : std::as_const(found)) {
-        if (!own.contains(url))
-            sidebar.append(url);
-    }
-    dialog.setSidebarUrls(sidebar);
-    LabelSidebar(dialog, places.saveFolders);
-    const auto dropFound = qScopeGuard([&] {
-        QList<QUrl> kept = dialog.sidebarUrls();
-        kept.removeIf([&](const QUrl& url) { return found.contains(url) && !own.contains(url); });
-        dialog.setSidebarUrls(kept);
-    });
+    const FoundFoldersInSidebar found(dialog, places.saveFolders);
 
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     m_lastFolder = dialog.directory().absolutePath();
