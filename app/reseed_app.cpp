@@ -30,10 +30,9 @@ int CReseedApp::InitInstance()
     prompts.SetHelpHandler([&](unsigned topic) { help.Request(QApplication::activeModalWidget(), topic); });
 
     // The window's modal run is the program's whole life.
-    DialogServices services{prompts, help, settings, generator, m_names.title};
-    services.findSaves = [] { return savefile::FindSaves(savefile::FinderOptionsFromEnvironment()); };
-    services.showFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
-    CReseedDlg dialog(services);
+    const auto findSaves = [] { return savefile::FindSaves(savefile::FinderOptionsFromEnvironment()); };
+    const auto showFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    CReseedDlg dialog({prompts, help, settings, generator, m_names.title, findSaves, showFolder});
     dialog.exec();
     return 0;
 }

@@ -275,8 +275,9 @@ std::vector<FoundSave> FindSaves(const FinderOptions& options)
         }
         walker.Walk(fd, drivePath, 0, prefix, {});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const FoundSave& a, const FoundSave& b) { return a.modified > b.modified; });
+    std::sort(found.begin(), found.end(), [](const FoundSave& a, const FoundSave& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+    });
     NumberLabels(found);
     return found;
 }

@@ -68,16 +68,15 @@ DialogFixture::DialogFixture()
 
 DialogServices DialogFixture::services()
 {
-    DialogServices wired{prompts, help, settings, generator, kTitle};
-    wired.findSaves = [this] {
+    const auto findSaves = [this] {
         ++finderRuns;
         return found;
     };
-    wired.showFolder = [this](const QString& folder) {
+    const auto showFolder = [this](const QString& folder) {
         foldersShown.push_back(folder);
         return fileManagerWorks;
     };
-    return wired;
+    return {prompts, help, settings, generator, kTitle, findSaves, showFolder};
 }
 
 QString DialogFixture::rememberSave(const QByteArray& bytes)

@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     NoHelpViewer viewer;
     HelpRequest help(viewer, prompts, {}, QStringLiteral("lanternmoss"));
     SeedGenerator generator;
-    const DialogServices services{prompts, help, settings, generator, QStringLiteral("lanternmoss")};
+    const DialogServices services{prompts, help, settings, generator, QStringLiteral("lanternmoss"), {}, {}};
 
     CReseedDlg dialog(services);
     dialog.show();
