@@ -20,7 +20,7 @@ CReseedApp::CReseedApp(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanternmoss.lanternmoss"));
 }
 
-int CReseedApp::InitInstance()
+int CReseedApp::InitInstance(const QString& savePath)
 {
     WidgetPrompts prompts;
     NoHelpViewer viewer;
@@ -33,6 +33,8 @@ int CReseedApp::InitInstance()
     const auto findSaves = [] { return savefile::FindSaves(savefile::FinderOptionsFromEnvironment()); };
     const auto showFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     CReseedDlg dialog({prompts, help, settings, generator, m_names.title, findSaves, showFolder});
+    if (!savePath.isEmpty())
+        dialog.OpenOnPath(savePath);
     dialog.exec();
     return 0;
 }

@@ -13,8 +13,9 @@ class CReseedApp {
 public:
     CReseedApp(int& argc, char** argv);
 
-    // Runs the whole program; returns the process's exit status.
-    int InitInstance();
+    // Runs the whole program, on the given save or else the remembered one;
+    // returns the process's exit status.
+    int InitInstance(const QString& savePath = {});
 
 private:
     QApplication m_application;

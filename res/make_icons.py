@@ -6,7 +6,8 @@ pyramid, lettered M, F and C in cyan, on a background dithered from blue at
 the top to white at the bottom.
 
 Writes icon-16.xpm, icon-32.xpm and icon-64.xpm (compiled into the program),
-and the PNGs and the SVG that are installed into the hicolor icon theme."""
+and the PNGs (16 to 256 pixels) and the SVG that are installed into the
+hicolor icon theme."""
 
 import pathlib
 import struct
@@ -111,4 +112,10 @@ for size in LAYOUTS:
         (here / f"icon-{size}.xpm").write_text(xpm(size, image))
     (here / "icons" / f"{size}").mkdir(parents=True, exist_ok=True)
     (here / "icons" / f"{size}" / "io.github.lanternmoss.lanternmoss.png").write_bytes(png(image))
+# The large sizes are the 64 x 64 image with each pixel made a block, so the
+# pixel drawing stays crisp.
+for factor in (2, 4):
+    large = [[pixel for pixel in row for _ in range(factor)] for row in draw(64) for _ in range(factor)]
+    (here / "icons" / f"{64 * factor}").mkdir(parents=True, exist_ok=True)
+    (here / "icons" / f"{64 * factor}" / "io.github.lanternmoss.lanternmoss.png").write_bytes(png(large))
 (here / "icons" / "io.github.lanternmoss.lanternmoss.svg").write_text(svg(draw(64)))

@@ -603,25 +603,34 @@ void TestDialog::badInput()
 
 void TestDialog::fieldsHaveAccessibleNames_data()
 {
-    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("control");  // a field's id, or a button's text
     QTest::addColumn<QString>("name");
-    QTest::newRow("path") << "IDC_PATH" << "Complete File and Path to Game00.Sav";
-    QTest::newRow("seed") << "IDC_SEED" << "Random Number Seed for Dungeon Layout";
-    QTest::newRow("name") << "IDC_NAME" << "Character Name";
-    QTest::newRow("status") << "IDC_STATUS" << "Status";
+    QTest::addColumn<QString>("description");  // the hint lines that explain it
+    QTest::newRow("path") << "IDC_PATH" << "Complete File and Path to Game00.Sav" << "";
+    QTest::newRow("seed") << "IDC_SEED" << "Random Number Seed for Dungeon Layout"
+                          << "(Acceptable values are 0 through 4,294,967,295)\n"
+                             "Press 'R' in Diablo to display the current seed.";
+    QTest::newRow("name") << "IDC_NAME" << "Character Name" << "";
+    QTest::newRow("status") << "IDC_STATUS" << "Status" << "";
+    QTest::newRow("Reset") << "Reset" << "Reset" << "Do not reset your character if he is in the dungeon!";
+    QTest::newRow("Randomize") << "Randomize" << "Randomize" << "";
 }
 
 void TestDialog::fieldsHaveAccessibleNames()
 {
-    QFETCH(QString, id);
+    QFETCH(QString, control);
     QFETCH(QString, name);
+    QFETCH(QString, description);
     DialogFixture f;
     f.rememberSave();
     f.open();
-    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(f.edit(qPrintable(id)));
+    QWidget* widget = control.startsWith("IDC_") ? static_cast<QWidget*>(f.edit(qPrintable(control)))
+                                                 : f.button(control);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(field);
     QCOMPARE(field->text(QAccessible::Name), name);
-    if (id == "IDC_STATUS")  // a screen reader can read the status line
+    QCOMPARE(field->text(QAccessible::Description), description);
+    if (control == "IDC_STATUS")  // a screen reader can read the status line
         QCOMPARE(field->text(QAccessible::Value), QString("Dungeon can be reset."));
 }
 

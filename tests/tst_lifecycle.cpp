@@ -56,6 +56,8 @@ private slots:
     void rememberedPathThatCannotBeLoaded_data();
     void rememberedPathThatCannotBeLoaded();
     void pathComesBackInTheNextRun();
+    void pathFromCommandLine_data();
+    void pathFromCommandLine();
     void undecodablePathNamesNoFile();
     void chooserLeavesWorkingFolderAlone();
     void saveQuestion_data();
@@ -107,6 +109,42 @@ void TestLifecycle::firstUse()
     f.prompts.messages.clear();
     f.open();
     QCOMPARE(f.prompts.texts().contains(kFirstUse), !choose);
+}
+
+void TestLifecycle::pathFromCommandLine_data()
+{
+    QTest::addColumn<bool>("remembered");  // whether a path is remembered from an earlier run
+    QTest::addColumn<bool>("exists");      // whether the given path names a save
+    QTest::newRow("over a remembered path") << true << true;
+    QTest::newRow("at first use") << false << true;
+    QTest::newRow("naming nothing") << true << false;
+}
+
+void TestLifecycle::pathFromCommandLine()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, exists);
+    DialogFixture f;
+    if (remembered)
+        f.rememberSave();
+    const QString given = f.savePath(exists ? "given/Game00.sav" : "nothing/Game00.sav");
+    if (exists) {
+        QVERIFY(QDir().mkpath(f.savePath("given")));
+        QByteArray bytes = MakeSave();
+        bytes[1383] = 'Z';  // named Zob, to tell it from the remembered save
+        WriteFile(given, bytes);
+    }
+    f.dialog = std::make_unique<CReseedDlg>(f.services());
+    f.dialog->OpenOnPath(given);
+    f.dialog->show();
+
+    QCOMPARE(f.prompts.texts(), QStringList());  // no first-use prompt, nothing to report
+    QCOMPARE(f.prompts.choosers, 0);
+    QCOMPARE(f.edit("IDC_PATH")->text(), given);
+    QCOMPARE(f.edit("IDC_NAME")->text(), exists ? QString("Zob") : QString());
+    QCOMPARE(f.status(), exists ? "Dungeon can be reset." : "Current file is invalid.");
+    f.dialog->reject();
+    QCOMPARE(f.rememberedPath(), given);
 }
 
 void TestLifecycle::rememberedPathThatCannotBeLoaded_data()

@@ -31,7 +31,7 @@ CAboutDlg::CAboutDlg(DialogServices services, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setGeometry(units.Rect(11, 17, 18, 20));
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    icon->setPixmap(ProgramIcon(devicePixelRatioF()).pixmap(QSize(32, 32), devicePixelRatioF()));
+    icon->setPixmap(ProgramIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("Lanternmoss"));
 
     text(QStringLiteral("Lanternmoss Version 1.6"), 40, 10, 119, 8);

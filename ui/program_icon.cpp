@@ -3,12 +3,11 @@
 
 #include "ui/program_icon.h"
 
-QIcon ProgramIcon(qreal devicePixelRatio)
+QIcon ProgramIcon()
 {
     QIcon icon;
     icon.addFile(QStringLiteral(":/lanternmoss/icon-16.xpm"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/lanternmoss/icon-32.xpm"), QSize(32, 32));
-    if (devicePixelRatio > 1)
-        icon.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
+    icon.addFile(QStringLiteral(":/lanternmoss/icon-64.xpm"), QSize(64, 64));
     return icon;
 }

@@ -5,7 +5,7 @@
 
 #include <QIcon>
 
-// The program icon, in the sizes the screen needs: 16 and 32 pixels, and 64
-// where the screen is scaled up (the window manager is handed every size, so
-// the large one is not decoded where nobody needs it).
-QIcon ProgramIcon(qreal devicePixelRatio);
+// The program icon at 16, 32 and 64 pixels, at every screen scale: the
+// window manager is handed every size and picks one (a task switcher shows
+// the large one).
+QIcon ProgramIcon();

@@ -87,7 +87,7 @@ CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_services(std::move(services))
 {
-    m_hIcon = ProgramIcon(devicePixelRatioF());
+    m_hIcon = ProgramIcon();
     setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
     CreateControls();
 }
@@ -124,14 +124,17 @@ void CReseedDlg::CreateControls()
     label(QStringLiteral("Complete File and Path to Game00.Sav"), 5, 5, 125, 8)->setBuddy(m_pathEdit);
     label(QStringLiteral("Random Number Seed for Dungeon Layout"), 5, 40, 138, 8)->setBuddy(m_seedEdit);
     m_randomizeButton = button(QStringLiteral("Randomize"), 160, 75, 50, 14);
-    label(QStringLiteral("(Acceptable values are 0 through 4,294,967,295)"), 5, 50, 158, 8);
-    label(QStringLiteral("Press 'R' in Diablo to display the current seed."), 5, 60, 145, 10);
+    const QLabel* range = label(QStringLiteral("(Acceptable values are 0 through 4,294,967,295)"), 5, 50, 158, 8);
+    const QLabel* pressR = label(QStringLiteral("Press 'R' in Diablo to display the current seed."), 5, 60, 145, 10);
     m_nameEdit = edit(5, 105, 150, 14);
     label(QStringLiteral("Character Name"), 5, 95, 52, 8)->setBuddy(m_nameEdit);
     m_statusEdit = edit(5, 161, 205, 14);
     m_exitButton = button(QStringLiteral("Exit"), 160, 140, 50, 14);
     m_reloadButton = button(QStringLiteral("Reload"), 84, 140, 50, 14);
-    label(QStringLiteral("Do not reset your character if he is in the dungeon!"), 5, 125, 205, 9);
+    const QLabel* warning = label(QStringLiteral("Do not reset your character if he is in the dungeon!"), 5, 125, 205, 9);
+    // A screen reader reads the hint lines with what they explain.
+    m_seedEdit->setAccessibleDescription(range->text() + QLatin1Char('\n') + pressR->text());
+    m_resetButton->setAccessibleDescription(warning->text());
 
     m_pathEdit->setObjectName(QStringLiteral("IDC_PATH"));
     m_seedEdit->setObjectName(QStringLiteral("IDC_SEED"));
@@ -249,7 +252,7 @@ void CReseedDlg::OnInitDialog()
     UpdateData(false);
     setWindowIcon(m_hIcon);
     m_services.generator.SetGeneratorSeed(static_cast<std::uint32_t>(ReadClockSeconds()));
-    m_strPath = m_services.settings.ReadSetting(kSettingsSection, kPathKey);
+    m_strPath = m_pathToOpen.isEmpty() ? m_services.settings.ReadSetting(kSettingsSection, kPathKey) : m_pathToOpen;
     if (m_strPath.isEmpty()) {
         m_services.prompts.Message(this, kFirstUsePrompt, m_services.title, PromptIcon::None);
         m_strPath = ChooseSaveFile().value_or(QString());

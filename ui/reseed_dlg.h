@@ -31,6 +31,11 @@ public:
 
     explicit CReseedDlg(DialogServices services, QWidget* parent = nullptr);
 
+    // Opens on this save in place of the remembered one, without the
+    // first-use prompt; it is the path remembered at the end. Call before
+    // the window is shown.
+    void OpenOnPath(const QString& path) { m_pathToOpen = path; }
+
     // true: controls to fields, with validation; false: fields to controls.
     // Returns whether the whole field list ran.
     bool UpdateData(bool saveAndValidate = true);
@@ -87,6 +92,7 @@ private:
     std::optional<savefile::ResetValues> TakeResetValues() override;
 
     DialogServices m_services;
+    QString m_pathToOpen;
     bool m_initialized = false;
     bool m_ending = false;
 

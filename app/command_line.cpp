@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+// The exit status of a command line that cannot be used.
+constexpr int kUsageError = 2;
+
+// The options every Qt program takes, which the application object takes
+// out of the arguments when it starts.
+bool AllQtOptions(const QStringList& names)
+{
+    static const QStringList qtOptions{
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"), QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("reverse"),
+        QStringLiteral("session"), QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("title"),
+        QStringLiteral("icon"), QStringLiteral("name"), QStringLiteral("visual"), QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+        QStringLiteral("dograb"), QStringLiteral("sync")};
+    for (const QString& name : names) {
+        if (!qtOptions.contains(name))
+            return false;
+    }
+    return !names.isEmpty();
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& version, bool final)
+{
+    const QString program = arguments.isEmpty() ? QStringLiteral("lanternmoss")
+                                                : QFileInfo(arguments.constFirst()).fileName();
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt takes it
+    parser.setApplicationDescription(QStringLiteral("Gives a Diablo single-player save a fresh dungeon."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version_ = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("save"),
+                                 QStringLiteral("The save file to open in place of the remembered one."),
+                                 QStringLiteral("[save]"));
+    // The usage line names the program by its file name alone, with or
+    // without an application object around.
+    const auto helpText = [&] {
+        QString text = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = text.indexOf(QStringLiteral(" [options]"));
+        if (text.startsWith(usage) && end > usage.size())
+            text.replace(usage.size(), end - usage.size(), program);
+        return text;
+    };
+
+    CommandLine line;
+    const bool parsed = parser.parse(arguments);
+    if (parsed && (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))) {
+        line.exit = true;
+        line.output = helpText();
+    } else if (parsed && parser.isSet(version_)) {
+        line.exit = true;
+        line.output = program + QLatin1Char(' ') + version + QLatin1Char('\n');
+    } else if (!parsed || parser.positionalArguments().size() > 1) {
+        if (!parsed && !final && AllQtOptions(parser.unknownOptionNames()))
+            return line;
+        line.exit = true;
+        line.exitStatus = kUsageError;
+        const QString error = parsed ? QStringLiteral("Only one save can be opened.") : parser.errorText();
+        line.errors = program + QStringLiteral(": ") + error + QStringLiteral("\n\n") + helpText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        // Made absolute as the chooser's choice is, links left as they are.
+        line.savePath = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+    }
+    return line;
+}
