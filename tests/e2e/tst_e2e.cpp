@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,9 +39,13 @@ private slots:
     void firstUseLoadRandomizeResetAndNextRun();
     void lockedSaveIsReportedBeforeTheWindow();
     void chooserOpensAtTheSaveFound();
+    void commandLineAnswers_data();
+    void commandLineAnswers();
+    void saveOnTheCommandLine_data();
+    void saveOnTheCommandLine();
 
 private:
-    void Start();
+    void Start(const QStringList& arguments = {});
     bool WaitForExit();
     QString Field(int tabsFromPath);
     void Press(int tabsFromPath, const QString& key);
@@ -65,7 +70,7 @@ void TestEndToEnd::cleanup()
     }
 }
 
-void TestEndToEnd::Start()
+void TestEndToEnd::Start(const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", m_x.display());
@@ -75,7 +80,7 @@ void TestEndToEnd::Start()
     environment.remove("WINEPREFIX");
     m_program.setProcessEnvironment(environment);
     m_program.setWorkingDirectory(m_home.path());
-    m_program.start(QStringLiteral(LANTERNMOSS_BINARY), QStringList());
+    m_program.start(QStringLiteral(LANTERNMOSS_BINARY), arguments);
     QVERIFY(m_program.waitForStarted());
 }
 
@@ -233,6 +238,76 @@ void TestEndToEnd::chooserOpensAtTheSaveFound()
     QCOMPARE(Field(6), QString("Dungeon can be reset."));
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::commandLineAnswers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");  // how standard output starts
+    QTest::addColumn<QString>("errors");  // how standard error starts
+    const QString usage = "Usage: lanternmoss [options] [save]\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "lanternmoss 1.0.0.1\n" << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "lanternmoss: Unknown option 'bogus'.\n\n" + usage;
+}
+
+void TestEndToEnd::commandLineAnswers()
+{
+    // Answered and done: no window, nothing else on the other stream.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    Start(arguments);
+    QVERIFY(WaitForExit());
+    QCOMPARE(m_program.exitCode(), status);
+    const QString out = QString::fromLocal8Bit(m_program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(m_program.readAllStandardError());
+    QVERIFY2(output.isEmpty() ? out.isEmpty() : out.startsWith(output), qPrintable(out));
+    QVERIFY2(errors.isEmpty() ? err.isEmpty() : err.startsWith(errors), qPrintable(err));
+    QVERIFY(!m_x.IsWindowShown(kMainWindow));
+}
+
+void TestEndToEnd::saveOnTheCommandLine_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("over a remembered path") << true << true;
+    QTest::newRow("none remembered") << false << true;
+    QTest::newRow("naming nothing") << true << false;
+}
+
+void TestEndToEnd::saveOnTheCommandLine()
+{
+    // The window opens on the save given, without asking, and that is the
+    // path remembered afterwards.
+    QFETCH(bool, remembered);
+    QFETCH(bool, exists);
+    const QString other = m_home.filePath("other/Save/Game00.sav");
+    const QString given = m_home.filePath(exists ? "given/Save/Game00.sav" : "nowhere/Game00.sav");
+    QFile::remove(m_home.filePath("config/lanternmoss.INI"));
+    if (remembered) {
+        QVERIFY(QDir().mkpath(QFileInfo(other).path()) && QDir().mkpath(m_home.filePath("config")));
+        WriteFile(other, MakeSave());
+        WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + other.toUtf8() + "\n");
+    }
+    if (exists) {
+        QVERIFY(QDir().mkpath(QFileInfo(given).path()));
+        WriteFile(given, MakeSave());
+    }
+
+    Start({given});
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QVERIFY(!m_x.IsWindowShown(kTitled));
+    QVERIFY(!m_x.IsWindowShown(kChooser));
+    QCOMPARE(Field(0), given);
+    QCOMPARE(Field(6), exists ? QString("Dungeon can be reset.") : QString("Current file is invalid."));
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+    QVERIFY(ReadFile(m_home.filePath("config/lanternmoss.INI")).contains("DiabloSavedGamePath=" + given.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
