@@ -43,6 +43,7 @@ private slots:
     void commandLineAnswers();
     void saveOnTheCommandLine_data();
     void saveOnTheCommandLine();
+    void screenReaderHearsTheHints();
 
 private:
     void Start(const QStringList& arguments = {});
@@ -308,6 +309,36 @@ void TestEndToEnd::saveOnTheCommandLine()
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
     QVERIFY(ReadFile(m_home.filePath("config/lanternmoss.INI")).contains("DiabloSavedGamePath=" + given.toUtf8()));
+}
+
+void TestEndToEnd::screenReaderHearsTheHints()
+{
+    // Over AT-SPI, on a session bus of the test's own: the seed field is
+    // described by its two hint lines, Reset by the warning line.
+    const QString save = m_home.filePath("drive_c/Diablo/Save/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()));
+    WriteFile(save, MakeSave());
+    QProcess reader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", m_x.display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    environment.insert("HOME", m_home.path());
+    reader.setProcessEnvironment(environment);
+    reader.start("dbus-run-session", {"--", "sh", "-c",
+                                      "\"$1\" \"$2\" & program=$!; \"$3\" lanternmoss 20; status=$?; kill $program; "
+                                      "exit $status",
+                                      "sh", LANTERNMOSS_BINARY, save, READ_ACCESSIBLE});
+    QVERIFY(reader.waitForFinished(60000));
+    const QString heard = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(reader.exitCode() == 0, qPrintable(heard + reader.readAllStandardError()));
+    const QStringList lines = heard.split('\n');
+    QVERIFY2(lines.contains("text\tRandom Number Seed for Dungeon Layout\t(Acceptable values are 0 through "
+                            "4,294,967,295)\\nPress 'R' in Diablo to display the current seed."),
+             qPrintable(heard));
+    QVERIFY2(lines.contains("push button\tReset\tDo not reset your character if he is in the dungeon!"),
+             qPrintable(heard));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
