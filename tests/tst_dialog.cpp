@@ -495,6 +495,9 @@ void TestDialog::layoutFollowsTheControlTable()
     const QPoint offCentre = dlg.geometry().center() - dlg.screen()->availableGeometry().center();
     QVERIFY2(qAbs(offCentre.x()) <= 20 && qAbs(offCentre.y()) <= 40, qPrintable(QString("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // Every size of the icon, also on an unscaled screen: a task switcher shows the large one.
+    QCOMPARE(dlg.devicePixelRatioF(), 1.0);
+    QCOMPARE(dlg.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}}));
 
     // Tab order: path, Browse, Reset, seed, Randomize, name, status, Exit, Reload, path.
     const QList<QWidget*> order{f.edit("IDC_PATH"), f.button("Browse"), f.button("Reset"),
