@@ -3,7 +3,9 @@
 
 #include "app/settings_store.h"
 
-#include <QSettings>
+#include "app/profile_file.h"
+
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -19,16 +21,23 @@ QString SettingsStore::DefaultFilePath(const QString& settingsFileName)
         + QLatin1Char('/') + settingsFileName;
 }
 
+// Values are kept in the file-name encoding, so that a path comes back as
+// the same bytes.
 QString SettingsStore::ReadSetting(const QString& section, const QString& key) const
 {
-    const QSettings settings(m_filePath, QSettings::IniFormat);
-    return settings.value(section + QLatin1Char('/') + key).toString().left(kMaxValueLength);
+    const auto text = profile::ReadFile(QFile::encodeName(m_filePath).toStdString());
+    if (!text)
+        return {};
+    const auto value = profile::ReadValue(*text, section.toStdString(), key.toStdString());
+    return value ? QFile::decodeName(value->c_str()).left(kMaxValueLength) : QString();
 }
 
 bool SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value)
 {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(section + QLatin1Char('/') + key, value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const std::string path = QFile::encodeName(m_filePath).toStdString();
+    const auto text = profile::ReadFile(path);
+    if (!text && QFile::exists(m_filePath))
+        return false;  // a file we cannot read is not ours to replace
+    return profile::WriteFile(path, profile::WithValue(text.value_or(std::string()), section.toStdString(),
+                                                       key.toStdString(), QFile::encodeName(value).toStdString()));
 }

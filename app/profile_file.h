@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// A profile (INI) file read and written the way profile files work: a
+// key's value is the raw text after the first '=' of its line in its
+// section, section and key names match in any letter case, and a write
+// replaces that one line and leaves every other byte of the file alone.
+// Plain C++ and POSIX, so it can be tested on text and files alone.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+// The value of `key` in `section`, with the blanks around it trimmed and one
+// pair of matching quotes around it taken off; nothing when the section or
+// the key is missing. Nothing else is unescaped.
+std::optional<std::string> ReadValue(std::string_view text, std::string_view section, std::string_view key);
+
+// The text with `key` in `section` set to `value`: its line replaced, or the
+// key added at the end of its section, or the section added at the end.
+// Everything else stays byte for byte. A line cannot hold a line break, so a
+// value is stored up to its first one; a value with blanks at either end, or
+// already in quotes, is stored in quotes, so that it reads back unchanged.
+std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+// The file's bytes; nothing when it is missing or not a readable regular file.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// Replaces the file's bytes safely: written to a temporary file in the same
+// folder, synced, then renamed over the file, so a crash leaves either the
+// old file or the new one. Missing folders are created. A link is written
+// through to the file it names, and an existing file keeps its permissions.
+// Returns whether it worked.
+bool WriteFile(const std::string& path, std::string_view bytes);
+
+}  // namespace profile
