@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -92,12 +94,31 @@ std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
 
 std::string FullPath(const std::string& path)
 {
-    if (path.starts_with('/'))
-        return path;
-    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-    if (!cwd)
-        return path;
-    return std::string(cwd.get()) + "/" + path;
+    std::string absolute = path;
+    if (!path.starts_with('/')) {
+        std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+        if (!cwd)
+            return path;
+        absolute = std::string(cwd.get()) + "/" + path;
+    }
+    // "." and ".." go by the text alone: a link is never looked up.
+    std::vector<std::string_view> parts;
+    const std::string_view text = absolute;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t slash = std::min(text.find('/', at), text.size());
+        const std::string_view part = text.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string full;
+    for (const std::string_view part : parts)
+        full.append("/").append(part);
+    return full.empty() ? "/" : full;
 }
 
 ExclusiveFile::ExclusiveFile(int fd, std::string fullPath, dev_t device, ino_t inode)

@@ -18,7 +18,8 @@ namespace savefile {
 // Whether the path names an existing directory entry (a folder counts).
 bool PathExists(const std::string& path);
 
-// The path made absolute against the current folder, links left as they are.
+// The path made absolute against the current folder, with "." and ".."
+// taken out by the text alone: links are left as they are.
 std::string FullPath(const std::string& path);
 
 class ExclusiveFile {

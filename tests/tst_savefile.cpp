@@ -10,7 +10,9 @@
 #include "savefile/save_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +99,9 @@ private slots:
     void failureReport_data();
     void failureReport();
     void failureReportWithoutErrno();
+    void fullPathByTheText_data();
+    void fullPathByTheText();
+    void reportedPathIsTidy();
 
 private:
     QString path(const QString& name = QStringLiteral("Game00.sav")) const { return m_dir.filePath(name); }
@@ -679,6 +684,50 @@ void TestSaveFile::failureReport()
     QFETCH(QString, text);
     const IoFailure failure(CauseFromErrno(error), path.toStdString());
     QCOMPARE(QString::fromStdString(FailureReportText(failure)), text);
+}
+
+void TestSaveFile::fullPathByTheText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("full");  // %1: the current folder
+    QTest::newRow("absolute") << "/home/p/Game00.sav" << "/home/p/Game00.sav";
+    QTest::newRow("dots") << "/home/./p/x/../Game00.sav" << "/home/p/Game00.sav";
+    QTest::newRow("above the root") << "/../../Game00.sav" << "/Game00.sav";
+    QTest::newRow("doubled slashes") << "//home//p/Game00.sav" << "/home/p/Game00.sav";
+    QTest::newRow("relative") << "./../sub/../full.sav" << "%1/full.sav";
+    QTest::newRow("plain name") << "Game00.sav" << "%1/Game00.sav";
+}
+
+void TestSaveFile::fullPathByTheText()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, full);
+    const QString parent = QFileInfo(QDir::currentPath()).absolutePath();
+    const QString expected = path.startsWith("./..") ? full.arg(parent == "/" ? "" : parent) : full.arg(QDir::currentPath());
+    QCOMPARE(QString::fromStdString(FullPath(path.toStdString())), expected);
+}
+
+void TestSaveFile::reportedPathIsTidy()
+{
+    // A failed write names the save by its full path with "." and ".." taken
+    // out, also where a folder on the way is a link: links are not looked up.
+    QVERIFY(QDir().mkpath(path("saves")) && QDir().mkpath(path("elsewhere/deeper")));
+    QVERIFY(QFile::link(path("elsewhere/deeper"), path("saves/sub")));
+    WriteFile(path("elsewhere/full.sav"), MakeSave(2000));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path("saves")));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    RecordingHost host;
+    std::optional<IoFailure> failure;
+    try {
+        const FileSizeLimit limit(17026);
+        ApplyReset("sub/../full.sav", host);  // the kernel goes through the link, to elsewhere/full.sav
+    } catch (const IoFailure& caught) {
+        failure = caught;
+    }
+    QVERIFY(failure);
+    QCOMPARE(QString::fromStdString(FailureReportText(*failure)), "Disk full while accessing " + path("saves/full.sav") + ".");
+    QCOMPARE(ReadFile(path("elsewhere/full.sav")), MakeSave(2000));
 }
 
 void TestSaveFile::failureReportWithoutErrno()
