@@ -6,6 +6,7 @@
 #include "ui/dialog_units.h"
 #include "ui/help_request.h"
 #include "ui/program_icon.h"
+#include "ui/window_placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,10 @@ CAboutDlg::CAboutDlg(DialogServices services, QWidget* parent)
       m_services(std::move(services))
 {
     setWindowTitle(QStringLiteral("About Lanternmoss"));
+    // Over the main window's frame, or alone on the screen.
+    CentreWithFrame(this, [this] {
+        return parentWidget() ? parentWidget()->window()->frameGeometry() : ScreenAreaOf(this);
+    });
     const DialogUnits units(font());
     setFixedSize(units.X(217), units.Y(60));
 

@@ -3,9 +3,13 @@
 
 #include "ui/prompts.h"
 
+#include "ui/window_placement.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
@@ -25,12 +29,46 @@ QMessageBox::Icon BoxIcon(PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The window manager cuts a caption that is wider than its window, and Qt
+// grows a box for its caption only up to the screen's width less 480 px. As
+// the platform's own boxes do, these grow to show the caption whole, up to
+// the screen's width; the title bar also holds the icon and the buttons.
+class CaptionedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool result = QMessageBox::event(event);  // sizes the box on these two
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            WidenForCaption();
+        return result;
+    }
+
+private:
+    void WidenForCaption()
+    {
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        const QFontMetrics metrics(titleFont);
+        const int wanted = std::min(metrics.horizontalAdvance(windowTitle()) + 4 * metrics.height(),
+                                    ScreenAreaOf(this).width());
+        if (width() >= wanted)
+            return;
+        layout()->activate();
+        setFixedSize(wanted, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted)
+                                                           : layout()->totalMinimumSize().height());
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);  // or Qt sizes it back
+    }
+};
+
 // A message box in which F1 asks for the box's own help topic.
-class HelpfulMessageBox : public QMessageBox {
+class HelpfulMessageBox : public CaptionedMessageBox {
 public:
     HelpfulMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* parent,
                       std::function<void()> help)
-        : QMessageBox(icon, caption, text, QMessageBox::Ok, parent), m_help(std::move(help))
+        : CaptionedMessageBox(icon, caption, text, QMessageBox::Ok, parent), m_help(std::move(help))
     {
     }
 
@@ -46,6 +84,19 @@ protected:
 private:
     std::function<void()> m_help;
 };
+
+// A box over the window when the window is showing; before it is, the box
+// stands alone, centred on the screen.
+QWidget* Owner(QWidget* parent)
+{
+    return parent && parent->window()->isVisible() ? parent : nullptr;
+}
+
+// Centres a box's frame over its owner's frame, or on the screen.
+void Centre(QWidget* box, QWidget* owner)
+{
+    CentreWithFrame(box, [box, owner] { return owner ? owner->window()->frameGeometry() : ScreenAreaOf(box); });
+}
 
 // The found Save folders in a file dialog's side bar, for one opening. The
 // dialog stores its side bar in Qt's settings when it closes, so they are
@@ -114,14 +165,18 @@ void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString&
     std::function<void()> help;
     if (helpId != 0 && m_help)
         help = [this, helpId] { m_help(kPromptHelpBase + helpId); };
-    HelpfulMessageBox box(BoxIcon(icon), caption, text, parent, std::move(help));
+    QWidget* owner = Owner(parent);
+    HelpfulMessageBox box(BoxIcon(icon), caption, text, owner, std::move(help));
+    Centre(&box, owner);
     box.exec();
 }
 
 bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QWidget* owner = Owner(parent);
+    CaptionedMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setEscapeButton(QMessageBox::No);
+    Centre(&box, owner);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -129,7 +184,9 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
 {
     // Qt's own dialog: it shows hidden folders (saves sit in ~/.wine) and
     // takes a typed full path, "~" included, on every desktop alike.
-    QFileDialog dialog(parent);
+    QWidget* owner = Owner(parent);
+    QFileDialog dialog(owner);
+    Centre(&dialog, owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that names nothing is returned too

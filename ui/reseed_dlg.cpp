@@ -16,6 +16,7 @@
 #include "ui/program_icon.h"
 #include "ui/prompts.h"
 #include "ui/seed_text.h"
+#include "ui/window_placement.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -90,6 +91,7 @@ CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
     m_hIcon = ProgramIcon();
     setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
     CreateControls();
+    CentreWithFrame(this, [this] { return ScreenAreaOf(this); });
 }
 
 void CReseedDlg::CreateControls()

@@ -8,10 +8,13 @@
 
 #include "../save_fixture.h"
 
+#include <QFontMetrics>
 #include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +47,7 @@ private slots:
     void saveOnTheCommandLine_data();
     void saveOnTheCommandLine();
     void screenReaderHearsTheHints();
+    void placementUnderAWindowManager();
 
 private:
     void Start(const QStringList& arguments = {});
@@ -341,5 +345,99 @@ void TestEndToEnd::screenReaderHearsTheHints()
              qPrintable(heard));
 }
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+namespace {
+
+// How far the centres of two rectangles are apart, on the farther axis.
+int OffCentre(const QRect& inner, const QRect& outer)
+{
+    const QPointF off = QRectF(inner).center() - QRectF(outer).center();
+    return qRound(qMax(qAbs(off.x()), qAbs(off.y())));
+}
+
+QString Describe(const QRect& r)
+{
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+}  // namespace
+
+void TestEndToEnd::placementUnderAWindowManager()
+{
+    // Under openbox, which reports its frames: boxes before the window are
+    // centred on the screen, the window too, and the About box over the
+    // window, each with its frame, to within 2 px. A box captioned with a
+    // long path is wide enough to show it.
+    QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
+    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
+    const QRect screen(QPoint(0, 0), m_x.ScreenSize());
+
+    // A caption wider than Qt's own boxes grow for (the screen's width less 480 px).
+    const QString save = m_home.filePath("a/rather/long/path/to/where/the/game/keeps/its/saves/inside/a/wine/prefix/"
+                                         "of/a/launcher/drive_c/Program Files/Diablo/Save/Game00.sav");
+    QFont titleFont;
+    titleFont.setBold(true);
+    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(save);
+    QVERIFY2(captionWidth > m_x.ScreenSize().width() - 480, qPrintable(QString::number(captionWidth)));
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath("config")));
+    WriteFile(save, MakeSave());
+    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    {
+        FileHolder game(save, FileHolder::Mode::Open);
+        Start();
+        const qulonglong message = m_x.WaitForWindow("^" + QRegularExpression::escape(save) + "$");
+        QVERIFY(message);
+        // Given a moment to learn its frame and settle.
+        QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(message), screen) <= 2,
+                                  qPrintable(Describe(m_x.FrameGeometry(message))), 3000);
+        const QRect box = m_x.FrameGeometry(message);
+        QVERIFY2(box.width() >= captionWidth, qPrintable(Describe(box)));  // not cut to "/t…av"
+        m_x.Focus(message);
+        m_x.Keys({"Return"});
+    }
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(m_window), screen) <= 2,
+                              qPrintable(Describe(m_x.FrameGeometry(m_window))), 3000);
+    const QRect window = m_x.FrameGeometry(m_window);
+    QVERIFY2(window.height() > 300, qPrintable(Describe(window)));  // with its frame
+
+    // The About box, from the window menu.
+    m_x.Focus(m_window);
+    m_x.Run("xdotool", {"mousemove", "--window", QString::number(m_window), "20", "20", "click", "3"});
+    QTest::qWait(300);
+    m_x.Keys({"Up", "Return"});  // the menu's last item
+    const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$");
+    QVERIFY(about);
+    QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(about), window) <= 2,
+                              qPrintable(Describe(m_x.FrameGeometry(about)) + " over " + Describe(window)), 3000);
+    m_x.Focus(about);
+    m_x.Keys({"Escape"});
+    QTRY_VERIFY(!m_x.IsWindowShown("^About Lanternmoss$"));
+
+    // The first-use prompt, before the window.
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+    QFile::remove(m_home.filePath("config/lanternmoss.INI"));
+    Start();
+    const qulonglong prompt = m_x.WaitForWindow(kTitled);
+    QVERIFY(prompt);
+    QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(prompt), screen) <= 2,
+                              qPrintable(Describe(m_x.FrameGeometry(prompt))), 3000);
+    m_x.Focus(prompt);
+    m_x.Keys({"Return"});
+    const qulonglong chooser = m_x.WaitForWindow(kChooser);
+    QVERIFY(chooser);
+    QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(chooser), screen) <= 2,
+                              qPrintable(Describe(m_x.FrameGeometry(chooser))), 3000);
+    m_x.Focus(chooser);
+    m_x.Keys({"Escape"});
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+QTEST_MAIN(TestEndToEnd)  // offscreen here: fonts measure captions
 #include "tst_e2e.moc"

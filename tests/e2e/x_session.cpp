@@ -4,6 +4,7 @@
 #include "x_session.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 
 XSession::XSession()
@@ -24,6 +25,7 @@ XSession::XSession()
 
 XSession::~XSession()
 {
+    StopWindowManager();
     m_server.terminate();
     m_server.waitForFinished(5000);
 }
@@ -97,4 +99,48 @@ QString XSession::CopyFocusedField()
         QThread::msleep(50);
     }
     return copied;
+}
+
+bool XSession::StartWindowManager()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager.waitForStarted(10000))
+        return false;
+    // Ready once it has named itself on the root window.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id")))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void XSession::StopWindowManager()
+{
+    if (m_windowManager.state() == QProcess::NotRunning)
+        return;
+    m_windowManager.terminate();
+    m_windowManager.waitForFinished(5000);
+}
+
+QRect XSession::FrameGeometry(qulonglong window)
+{
+    const QString id = QString::number(window);
+    const QString info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto number = [&info](const QString& label) {
+        return QRegularExpression(label + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    QRect frame(number(QStringLiteral("Absolute upper-left X")), number(QStringLiteral("Absolute upper-left Y")),
+                number(QStringLiteral("Width")), number(QStringLiteral("Height")));
+    const QString extents = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const auto match = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    if (match.hasMatch())
+        frame.adjust(-match.captured(1).toInt(), -match.captured(3).toInt(), match.captured(2).toInt(),
+                     match.captured(4).toInt());
+    return frame;
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 // A private X server (Xvfb) and the real input tools that drive programs in
-// it: xdotool for keys and windows, xclip for reading what was copied.
+// it: xdotool for keys and windows, xclip for reading what was copied, and
+// on request a window manager, openbox.
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,16 @@ public:
 
     QString Run(const QString& program, const QStringList& arguments, int timeoutMs = 15000);
 
+    // openbox, a window manager that reports its frames (_NET_FRAME_EXTENTS).
+    bool StartWindowManager();
+    void StopWindowManager();
+    // The window's frame on the screen: the window and the frame extents
+    // that the window manager put around it; the window alone without them.
+    QRect FrameGeometry(qulonglong window);
+    QSize ScreenSize() const { return {1280, 1024}; }
+
 private:
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_display;
 };
