@@ -23,6 +23,10 @@ int main(int argc, char* argv[])
     // An exceeded file-size limit must fail the write and be reported, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // Without arguments, as from the desktop's menu, there is nothing to parse.
+    if (argc <= 1)
+        return CReseedApp(argc, argv).InitInstance();
+
     // --help and --version are answered before anything needs a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -4,9 +4,9 @@
 #include "app/settings_store.h"
 
 #include "app/profile_file.h"
+#include "savefile/user_folders.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 namespace {
 // Stored values come back cut to what the classic 4096-byte buffer held.
@@ -17,8 +17,10 @@ SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath))
 
 QString SettingsStore::DefaultFilePath(const QString& settingsFileName)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QLatin1Char('/') + settingsFileName;
+    // $XDG_CONFIG_HOME when absolute, else ~/.config, as Qt's standard
+    // paths say, without their machinery at every start.
+    return QFile::decodeName(savefile::XdgFolder("XDG_CONFIG_HOME", ".config").c_str()) + QLatin1Char('/')
+        + settingsFileName;
 }
 
 // Values are kept in the file-name encoding, so that a path comes back as

@@ -5,8 +5,8 @@
 pyramid, lettered M, F and C in cyan, on a background dithered from blue at
 the top to white at the bottom.
 
-Writes icon-16.xpm, icon-32.xpm and icon-64.xpm (compiled into the program),
-and the PNGs (16 to 256 pixels) and the SVG that are installed into the
+Writes icon_pixels.h (the 16, 32 and 64 pixel icons compiled into the
+program), and the PNGs (16 to 256 pixels) and the SVG that are installed into the
 hicolor icon theme."""
 
 import pathlib
@@ -73,11 +73,22 @@ def draw(size):
     return img
 
 
-def xpm(size, img):
-    lines = [f'"{size} {size} {len(PALETTE)} 1"']
-    lines += [f'"{k} c {v}"' for k, v in PALETTE.items()]
-    lines += ['"' + "".join(row) + '"' for row in img]
-    return f"/* XPM */\nstatic const char *icon_{size}[] = {{\n" + ",\n".join(lines) + "\n};\n"
+def pixels(images):
+    # 0xAARRGGBB words, row by row: Qt takes them as they are, with no
+    # image format to decode at start-up.
+    # REUSE-IgnoreStart
+    out = ["// SPDX-FileCopyrightText: 2026 The Lanternmoss developers",
+           "// SPDX-License-Identifier: GPL-3.0-or-later",
+           "// Drawn by make_icons.py; do not edit.", "", "#pragma once", ""]
+    # REUSE-IgnoreEnd
+    for size, img in images:
+        words = [f"0xFF{PALETTE[p][1:]}" for row in img for p in row]
+        rows = [", ".join(words[i:i + 8]) for i in range(0, len(words), 8)]
+        out.append(f"inline constexpr unsigned int kIcon{size}[{size} * {size}] = {{")
+        out += [f"    {row}," for row in rows]
+        out.append("};")
+        out.append("")
+    return "\n".join(out)
 
 
 def png(img):
@@ -106,10 +117,9 @@ def svg(img):
 
 
 here = pathlib.Path(__file__).parent
+(here / "icon_pixels.h").write_text(pixels([(size, draw(size)) for size in (16, 32, 64)]))
 for size in LAYOUTS:
     image = draw(size)
-    if size in (16, 32, 64):
-        (here / f"icon-{size}.xpm").write_text(xpm(size, image))
     (here / "icons" / f"{size}").mkdir(parents=True, exist_ok=True)
     (here / "icons" / f"{size}" / "io.github.lanternmoss.lanternmoss.png").write_bytes(png(image))
 # The large sizes are the 64 x 64 image with each pixel made a block, so the
