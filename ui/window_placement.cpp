@@ -12,9 +12,12 @@
 
 namespace {
 
-// How long after showing a window its frame is waited for, and how often
-// it is looked at meanwhile.
-constexpr int kFrameWaitMs = 1000;
+// How long a window's frame is waited for after the window is shown (a busy
+// machine's window manager may take a while; without one, it never comes),
+// how long the window is kept centred once it is known (the window manager
+// may still be placing it), and how often it is looked at meanwhile.
+constexpr int kFrameWaitMs = 5000;
+constexpr int kSettleMs = 1500;
 constexpr int kFrameLookMs = 20;
 
 class FrameCentring : public QObject {
@@ -32,33 +35,37 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             m_shownAt.start();
+            m_framedAt.invalidate();
             m_look.start();
         } else if (event->type() == QEvent::Hide) {
             m_look.stop();
+        } else if (event->type() == QEvent::Move && m_look.isActive()) {
+            Look();  // the window manager has framed or placed it
         }
         return false;
     }
 
 private:
-    // Until a second after showing, the window manager may still be placing
-    // the window: each look puts its frame back in the middle if it is not.
     void Look()
     {
         const QRect frame = m_window->frameGeometry();
         if (frame.size() != m_window->size()) {
+            if (!m_framedAt.isValid())
+                m_framedAt.start();
             QRect centred = frame;
             centred.moveCenter(m_area().center());
             if (centred.topLeft() != frame.topLeft())
                 m_window->move(centred.topLeft());  // a window's position is its frame's
         }
-        if (m_shownAt.hasExpired(kFrameWaitMs))
-            m_look.stop();  // and without a frame, Qt's centring stands
+        if (m_framedAt.isValid() ? m_framedAt.hasExpired(kSettleMs) : m_shownAt.hasExpired(kFrameWaitMs))
+            m_look.stop();  // without a frame, Qt's centring stands
     }
 
     QWidget* m_window;
     std::function<QRect()> m_area;
     QTimer m_look;
     QElapsedTimer m_shownAt;
+    QElapsedTimer m_framedAt;
 };
 
 }  // namespace

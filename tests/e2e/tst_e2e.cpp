@@ -388,7 +388,7 @@ void TestEndToEnd::placementUnderAWindowManager()
         QVERIFY(message);
         // Given a moment to learn its frame and settle.
         QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(message), screen) <= 2,
-                                  qPrintable(Describe(m_x.FrameGeometry(message))), 3000);
+                                  qPrintable(Describe(m_x.FrameGeometry(message))), 6000);
         const QRect box = m_x.FrameGeometry(message);
         QVERIFY2(box.width() >= captionWidth, qPrintable(Describe(box)));  // not cut to "/t…av"
         m_x.Focus(message);
@@ -397,7 +397,7 @@ void TestEndToEnd::placementUnderAWindowManager()
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
     QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(m_window), screen) <= 2,
-                              qPrintable(Describe(m_x.FrameGeometry(m_window))), 3000);
+                              qPrintable(Describe(m_x.FrameGeometry(m_window))), 6000);
     const QRect window = m_x.FrameGeometry(m_window);
     QVERIFY2(window.height() > 300, qPrintable(Describe(window)));  // with its frame
 
@@ -409,7 +409,7 @@ void TestEndToEnd::placementUnderAWindowManager()
     const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$");
     QVERIFY(about);
     QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(about), window) <= 2,
-                              qPrintable(Describe(m_x.FrameGeometry(about)) + " over " + Describe(window)), 3000);
+                              qPrintable(Describe(m_x.FrameGeometry(about)) + " over " + Describe(window)), 6000);
     m_x.Focus(about);
     m_x.Keys({"Escape"});
     QTRY_VERIFY(!m_x.IsWindowShown("^About Lanternmoss$"));
@@ -423,13 +423,13 @@ void TestEndToEnd::placementUnderAWindowManager()
     const qulonglong prompt = m_x.WaitForWindow(kTitled);
     QVERIFY(prompt);
     QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(prompt), screen) <= 2,
-                              qPrintable(Describe(m_x.FrameGeometry(prompt))), 3000);
+                              qPrintable(Describe(m_x.FrameGeometry(prompt))), 6000);
     m_x.Focus(prompt);
     m_x.Keys({"Return"});
     const qulonglong chooser = m_x.WaitForWindow(kChooser);
     QVERIFY(chooser);
     QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(chooser), screen) <= 2,
-                              qPrintable(Describe(m_x.FrameGeometry(chooser))), 3000);
+                              qPrintable(Describe(m_x.FrameGeometry(chooser))), 6000);
     m_x.Focus(chooser);
     m_x.Keys({"Escape"});
     m_window = m_x.WaitForWindow(kMainWindow);
