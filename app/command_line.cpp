@@ -39,8 +39,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt takes it
     parser.setApplicationDescription(QStringLiteral("Gives a Diablo single-player save a fresh dungeon."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version_ = parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("save"),
                                  QStringLiteral("The save file to open in place of the remembered one."),
                                  QStringLiteral("[save]"));
@@ -57,10 +57,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
 
     CommandLine line;
     const bool parsed = parser.parse(arguments);
-    if (parsed && (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))) {
+    if (parsed && (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))) {
         line.exit = true;
         line.output = helpText();
-    } else if (parsed && parser.isSet(version_)) {
+    } else if (parsed && parser.isSet(versionOption)) {
         line.exit = true;
         line.output = program + QLatin1Char(' ') + version + QLatin1Char('\n');
     } else if (!parsed || parser.positionalArguments().size() > 1) {
