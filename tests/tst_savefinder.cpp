@@ -58,9 +58,9 @@ public:
         Found found;
         for (const FoundSave& save : FindSaves(options)) {
             const QString file = QDir(path()).relativeFilePath(QString::fromStdString(save.path));
-            if (QString::fromStdString(save.folder) != QFileInfo(QString::fromStdString(save.path)).absolutePath())
-                qWarning("folder %s does not hold %s", save.folder.c_str(), save.path.c_str());
             found.append({file, QString::fromStdString(save.label)});
+            if (QString::fromStdString(save.folder) != QFileInfo(QString::fromStdString(save.path)).absolutePath())
+                found.append({"the folder given does not hold it: " + QString::fromStdString(save.folder), {}});
         }
         return found;
     }
@@ -222,8 +222,6 @@ void TestSaveFinder::findsEveryLauncher()
         {"lutris/hellfire" + save, "Lutris hellfire: Diablo"},
         {"wineprefix" + save, "Wine wineprefix: Diablo"},
     };
-    for (const auto& item : found)
-        qDebug() << item;
     QCOMPARE(found, expected);
 }
 
