@@ -3,6 +3,9 @@
 
 #include "app/profile_file.h"
 
+#include "savefile/user_folders.h"
+#include "savefile/whole_file.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +19,9 @@
 namespace profile {
 
 namespace {
+
+// A settings file larger than this is not ours; it is neither read nor replaced.
+constexpr std::size_t kLargestFile = 16 << 20;
 
 // One line of the text: where it starts, its content, and its line ending.
 struct Line {
@@ -116,26 +122,6 @@ std::string StoredForm(std::string_view key, std::string_view value)
     return line;
 }
 
-// The parent folder of an absolute path, and each missing folder above it.
-void MakeParentFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0700);
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t put = write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> ReadValue(std::string_view text, std::string_view section, std::string_view key)
@@ -182,27 +168,7 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
 
 std::optional<std::string> ReadFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> text;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        text.emplace();
-        char buffer[16 * 1024];
-        for (;;) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                text.reset();
-            if (got <= 0)
-                break;
-            text->append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    close(fd);
-    return text;
+    return savefile::ReadWholeFile(path, kLargestFile);
 }
 
 bool WriteFile(const std::string& path, std::string_view bytes)
@@ -212,27 +178,24 @@ bool WriteFile(const std::string& path, std::string_view bytes)
     std::string target = path;
     if (char resolved[PATH_MAX]; realpath(path.c_str(), resolved))
         target = resolved;  // a link to the file, as a dotfile manager makes
-    MakeParentFolders(target);
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
+    savefile::MakeFolders(folder.substr(0, folder.size() - 1));  // a failure shows when the file is made
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return false;
 
-    const std::string folder = target.substr(0, target.rfind('/') + 1);
     std::string temp = folder + "." + target.substr(folder.size()) + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool written = WriteAll(fd, bytes) && (!exists || fchmod(fd, existing.st_mode & 07777) == 0) && fsync(fd) == 0;
+    bool written = savefile::WriteWhole(fd, bytes) == 0 && (!exists || fchmod(fd, existing.st_mode & 07777) == 0) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     if (!written || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
-    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    savefile::SyncFolder(folder);
     return true;
 }
 

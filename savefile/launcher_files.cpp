@@ -3,20 +3,12 @@
 
 #include "savefile/launcher_files.h"
 
-#include "savefile/fd_closer.h"
-
-#include <cerrno>
 #include <strings.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace savefile {
 
 namespace {
-
-constexpr off_t kLargestLauncherFile = 1 << 20;
 
 bool IsBlank(char c)
 {
@@ -195,29 +187,6 @@ std::vector<std::string> HeroicPrefixes(std::string_view json)
         }
     }
     return prefixes;
-}
-
-std::optional<std::string> ReadLauncherFile(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    const FdCloser closer(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestLauncherFile)
-        return std::nullopt;
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    text.resize(done);
-    return text;
 }
 
 }  // namespace savefile

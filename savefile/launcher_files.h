@@ -23,7 +23,7 @@ std::optional<std::string> LutrisPrefix(std::string_view yml);
 // A Heroic game configuration (GamesConfig/*.json): every "winePrefix".
 std::vector<std::string> HeroicPrefixes(std::string_view json);
 
-// A launcher file's text, if it is a regular file of at most a megabyte.
-std::optional<std::string> ReadLauncherFile(const std::string& path);
+// Launcher files larger than this are not read.
+inline constexpr std::size_t kLargestLauncherFile = 1 << 20;
 
 }  // namespace savefile

@@ -8,6 +8,7 @@
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
 #include "savefile/user_folders.h"
+#include "savefile/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,14 +64,8 @@ int WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes)
     if (fd < 0)
         return errno;
     const FdCloser closer(fd);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put == 0 || done > 0 ? ENOSPC : errno;
-        done += static_cast<std::size_t>(put);
-    }
+    if (const int error = WriteWhole(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}); error != 0)
+        return error;
     return fsync(fd) == 0 ? 0 : errno;
 }
 

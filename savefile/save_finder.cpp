@@ -6,6 +6,7 @@
 #include "savefile/fd_closer.h"
 #include "savefile/launcher_files.h"
 #include "savefile/user_folders.h"
+#include "savefile/whole_file.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,7 +111,7 @@ void AddSteam(CandidateList& list)
     // The real folder first: ~/.steam/steam is mostly a link to it.
     for (const char* root : {".local/share/Steam", ".steam/steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"}) {
         libraries.push_back(list.Home(root));
-        if (auto vdf = ReadLauncherFile(list.Home(root) + "/steamapps/libraryfolders.vdf")) {
+        if (auto vdf = ReadWholeFile(list.Home(root) + "/steamapps/libraryfolders.vdf", kLargestLauncherFile)) {
             for (std::string& library : SteamLibraryPaths(*vdf))
                 libraries.push_back(std::move(library));
         }
@@ -134,7 +135,7 @@ std::vector<Candidate> Candidates(const FinderOptions& options)
 
     list.AddEach("Lutris", "Games");
     for (const std::string& file : FilesEndingIn(list.Home(".config/lutris/games"), ".yml")) {
-        if (const auto text = ReadLauncherFile(file); text) {
+        if (const auto text = ReadWholeFile(file, kLargestLauncherFile); text) {
             if (auto prefix = LutrisPrefix(*text))
                 list.Add("Lutris", *prefix);
         }
@@ -143,7 +144,7 @@ std::vector<Candidate> Candidates(const FinderOptions& options)
     list.AddEach("Heroic", "Games/Heroic/Prefixes");
     for (const char* config : {".config/heroic/GamesConfig", ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig"}) {
         for (const std::string& file : FilesEndingIn(list.Home(config), ".json")) {
-            if (const auto text = ReadLauncherFile(file); text) {
+            if (const auto text = ReadWholeFile(file, kLargestLauncherFile); text) {
                 for (const std::string& prefix : HeroicPrefixes(*text))
                     list.Add("Heroic", prefix);
             }
@@ -211,7 +212,7 @@ private:
         std::string label = prefix.launcher + " " + prefix.name;
         if (!gameFolder.empty())
             label += ": " + gameFolder;
-        m_found.push_back({folder + "/" + name, folder, std::move(label),
+        m_found.push_back({folder + "/" + name, std::move(label),
                            std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec});
     }
 

@@ -15,8 +15,7 @@
 namespace savefile {
 
 struct FoundSave {
-    std::string path;    // the save file
-    std::string folder;  // the Save folder that holds it
+    std::string path;  // the save file, in its Save folder
     // Tells the prefixes apart, e.g. "Steam 2000: Diablo" for the Diablo
     // folder in Proton's prefix of app 2000. No two saves share one.
     std::string label;

@@ -59,8 +59,6 @@ public:
         for (const FoundSave& save : FindSaves(options)) {
             const QString file = QDir(path()).relativeFilePath(QString::fromStdString(save.path));
             found.append({file, QString::fromStdString(save.label)});
-            if (QString::fromStdString(save.folder) != QFileInfo(QString::fromStdString(save.path)).absolutePath())
-                found.append({"the folder given does not hold it: " + QString::fromStdString(save.folder), {}});
         }
         return found;
     }

@@ -22,8 +22,7 @@ const QString kNoBackups = "No backups of this save yet.";
 
 savefile::FoundSave Found(const QString& folder, const QString& label)
 {
-    return {QFile::encodeName(folder + "/Game00.sav").toStdString(), QFile::encodeName(folder).toStdString(),
-            label.toStdString(), 0};
+    return {QFile::encodeName(folder + "/Game00.sav").toStdString(), label.toStdString(), 0};
 }
 
 QStringList Labels(const QList<ChooserPlace>& places)

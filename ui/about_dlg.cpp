@@ -18,10 +18,7 @@ CAboutDlg::CAboutDlg(DialogServices services, QWidget* parent)
       m_services(std::move(services))
 {
     setWindowTitle(QStringLiteral("About Lanternmoss"));
-    // Over the main window's frame, or alone on the screen.
-    CentreWithFrame(this, [this] {
-        return parentWidget() ? parentWidget()->window()->frameGeometry() : ScreenAreaOf(this);
-    });
+    CentreWithFrame(this);  // over the main window
     const DialogUnits units(font());
     setFixedSize(units.X(217), units.Y(60));
 

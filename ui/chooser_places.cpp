@@ -11,7 +11,8 @@ ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<sav
 {
     ChooserPlaces places;
     for (const savefile::FoundSave& save : found)
-        places.saveFolders.append({QFile::decodeName(save.folder.c_str()), QString::fromStdString(save.label)});
+        places.saveFolders.append(
+            {QFileInfo(QFile::decodeName(save.path.c_str())).absolutePath(), QString::fromStdString(save.label)});
 
     const QFileInfo current(currentPath);
     if (!currentPath.isEmpty() && current.absoluteDir().exists())

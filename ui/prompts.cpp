@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 // Topics of the prompts: their help number on top of this.
@@ -92,12 +94,6 @@ QWidget* Owner(QWidget* parent)
     return parent && parent->window()->isVisible() ? parent : nullptr;
 }
 
-// Centres a box's frame over its owner's frame, or on the screen.
-void Centre(QWidget* box, QWidget* owner)
-{
-    CentreWithFrame(box, [box, owner] { return owner ? owner->window()->frameGeometry() : ScreenAreaOf(box); });
-}
-
 // The found Save folders in a file dialog's side bar, for one opening. The
 // dialog stores its side bar in Qt's settings when it closes, so they are
 // taken out again before that.
@@ -111,8 +107,7 @@ public:
             const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(place.folder));
             if (!sidebar.contains(url)) {
                 sidebar.append(url);
-                m_added.append(url);
-                m_labels.append({url.toLocalFile(), place.label});
+                m_added.append({url.toLocalFile(), place.label});
             }
         }
         dialog.setSidebarUrls(sidebar);
@@ -121,7 +116,10 @@ public:
     ~FoundFoldersInSidebar()
     {
         QList<QUrl> kept = m_dialog.sidebarUrls();
-        kept.removeIf([this](const QUrl& url) { return m_added.contains(url); });
+        kept.removeIf([this](const QUrl& url) {
+            return std::any_of(m_added.cbegin(), m_added.cend(),
+                               [&url](const ChooserPlace& added) { return added.folder == url.toLocalFile(); });
+        });
         m_dialog.setSidebarUrls(kept);
     }
     FoundFoldersInSidebar(const FoundFoldersInSidebar&) = delete;
@@ -138,7 +136,7 @@ private:
             return;
         QAbstractItemModel* model = view->model();
         constexpr int kUrlRole = Qt::UserRole + 1;  // where the side bar keeps each entry's folder
-        const auto relabel = [model, labels = m_labels] {
+        const auto relabel = [model, labels = m_added] {
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QModelIndex entry = model->index(row, 0);
                 const QString folder = entry.data(kUrlRole).toUrl().toLocalFile();
@@ -153,8 +151,7 @@ private:
     }
 
     QFileDialog& m_dialog;
-    QList<QUrl> m_added;
-    QList<ChooserPlace> m_labels;  // by the folder the side bar has for them
+    QList<ChooserPlace> m_added;  // by the folder the side bar has for them
 };
 
 }  // namespace
@@ -167,7 +164,7 @@ void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString&
         help = [this, helpId] { m_help(kPromptHelpBase + helpId); };
     QWidget* owner = Owner(parent);
     HelpfulMessageBox box(BoxIcon(icon), caption, text, owner, std::move(help));
-    Centre(&box, owner);
+    CentreWithFrame(&box);
     box.exec();
 }
 
@@ -176,7 +173,7 @@ bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString
     QWidget* owner = Owner(parent);
     CaptionedMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setEscapeButton(QMessageBox::No);
-    Centre(&box, owner);
+    CentreWithFrame(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -186,7 +183,7 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     // takes a typed full path, "~" included, on every desktop alike.
     QWidget* owner = Owner(parent);
     QFileDialog dialog(owner);
-    Centre(&dialog, owner);
+    CentreWithFrame(&dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that names nothing is returned too

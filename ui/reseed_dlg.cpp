@@ -91,7 +91,7 @@ CReseedDlg::CReseedDlg(DialogServices services, QWidget* parent)
     m_hIcon = ProgramIcon();
     setWindowTitle(QStringLiteral("Lanternmoss/Reseed Utility"));
     CreateControls();
-    CentreWithFrame(this, [this] { return ScreenAreaOf(this); });
+    CentreWithFrame(this);
 }
 
 void CReseedDlg::CreateControls()

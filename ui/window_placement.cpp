@@ -22,8 +22,7 @@ constexpr int kFrameLookMs = 20;
 
 class FrameCentring : public QObject {
 public:
-    FrameCentring(QWidget* window, std::function<QRect()> area)
-        : QObject(window), m_window(window), m_area(std::move(area))
+    explicit FrameCentring(QWidget* window) : QObject(window), m_window(window)
     {
         window->installEventFilter(this);
         m_look.setInterval(kFrameLookMs);
@@ -53,7 +52,8 @@ private:
             if (!m_framedAt.isValid())
                 m_framedAt.start();
             QRect centred = frame;
-            centred.moveCenter(m_area().center());
+            const QWidget* parent = m_window->parentWidget();
+            centred.moveCenter((parent ? parent->window()->frameGeometry() : ScreenAreaOf(m_window)).center());
             if (centred.topLeft() != frame.topLeft())
                 m_window->move(centred.topLeft());  // a window's position is its frame's
         }
@@ -62,7 +62,6 @@ private:
     }
 
     QWidget* m_window;
-    std::function<QRect()> m_area;
     QTimer m_look;
     QElapsedTimer m_shownAt;
     QElapsedTimer m_framedAt;
@@ -70,9 +69,9 @@ private:
 
 }  // namespace
 
-void CentreWithFrame(QWidget* window, std::function<QRect()> area)
+void CentreWithFrame(QWidget* window)
 {
-    new FrameCentring(window, std::move(area));
+    new FrameCentring(window);
 }
 
 QRect ScreenAreaOf(const QWidget* window)

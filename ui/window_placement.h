@@ -10,14 +10,12 @@
 
 #include <QRect>
 
-#include <functional>
-
 class QWidget;
 
-// From the next time `window` is shown: `area` gives the rectangle (in
-// screen coordinates) to centre its frame in. Where no window manager says
-// anything, the window stays where Qt put it.
-void CentreWithFrame(QWidget* window, std::function<QRect()> area);
+// From the next time `window` is shown, its frame is centred over its
+// parent's window frame, or on the screen when it has no parent. Where no
+// window manager says anything, the window stays where Qt put it.
+void CentreWithFrame(QWidget* window);
 
 // The screen's available area, for a window that stands alone.
 QRect ScreenAreaOf(const QWidget* window);
