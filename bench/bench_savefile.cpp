@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,10 +31,15 @@
 
 namespace {
 
+// A new seed for every Reset, so that each one changes the save and its
+// backup is a real copy, not the last one again.
 class FixedHost : public savefile::SaveFileHost {
 public:
     void ShowMessage(std::string_view, const std::optional<std::string>&) override {}
-    std::optional<savefile::ResetValues> TakeResetValues() override { return savefile::ResetValues{7, "Bench"}; }
+    std::optional<savefile::ResetValues> TakeResetValues() override { return savefile::ResetValues{++m_seed, "Bench"}; }
+
+private:
+    std::uint32_t m_seed = 0;
 };
 
 struct IoCounters {
@@ -114,13 +120,11 @@ void BM_Journal(benchmark::State& state)
 {
     const std::string path = MakeSparseSave(20 * 1024);
     auto file = savefile::ExclusiveFile::Open(path);
-    const savefile::JournalRecord record = savefile::KeepOriginal(*file);
-    savefile::ResetJournal journal(savefile::JournalFolder(), file->device(), file->inode());
+    const savefile::JournalRecord record = savefile::RecordReset(*file, savefile::ResetValues{7, "Rogue"});
     long long written = 0;
     for (auto _ : state) {
         const IoCounters before = ReadIoCounters();
-        journal.Write(record);
-        journal.Remove();
+        savefile::ResetJournal::Write(savefile::JournalFolder(), record).Remove();
         written += ReadIoCounters().written - before.written;
     }
     state.counters["journal_bytes_written"] = benchmark::Counter(double(written) / state.iterations());
@@ -150,13 +154,17 @@ void BM_BackUp(benchmark::State& state)
     std::time_t now = 0;
     long long onDisk = 0;
     for (auto _ : state) {
+        // A save that changed since the last copy: an unchanged one is not copied again.
+        const auto changed = static_cast<char>(now);
+        if (pwrite(file->descriptor(), &changed, 1, 3) != 1)
+            std::abort();
         const std::string copy = savefile::BackUp(*file, backups, ++now);
         struct stat info {};
         stat(copy.c_str(), &info);
         onDisk = info.st_blocks * 512LL;
     }
     state.counters["copy_bytes_on_disk"] = benchmark::Counter(double(onDisk));
-    std::filesystem::remove_all(savefile::BackupFolderFor(file->fullPath(), backups));
+    std::filesystem::remove_all(savefile::FindBackupFolder(file->fullPath(), backups).value_or("/nonexistent"));
     std::remove(path.c_str());
 }
 BENCHMARK(BM_BackUp)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size")->UseRealTime();

@@ -7,15 +7,18 @@
 #include "savefile/fd_closer.h"
 #include "savefile/io_failure.h"
 #include "savefile/layout.h"
+#include "savefile/pending_file.h"
 #include "savefile/user_folders.h"
 #include "savefile/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <span>
+#include <memory>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,11 +28,16 @@ namespace savefile {
 namespace {
 
 // "LMRESET" and the format's version.
-constexpr std::array<std::uint8_t, 8> kMagic{'L', 'M', 'R', 'E', 'S', 'E', 'T', 1};
+constexpr std::array<std::uint8_t, 7> kMagic{'L', 'M', 'R', 'E', 'S', 'E', 'T'};
+constexpr std::uint8_t kVersion = 2;
 constexpr std::array kRangesWritten{kFirstResetMarker, kSecondResetMarker, kDungeonSeed, kCharacterName};
-constexpr std::size_t kRangeSize = 8 + 1 + 16;
+constexpr std::size_t kRangeSize = 8 + 1 + 1 + 16 + 16;
 constexpr std::size_t kChecksumAt = kJournalSize - 4;
-static_assert(8 + 4 * 8 + 4 * kRangeSize + 4 == kJournalSize);
+static_assert(8 + 8 + 8 + 4 + 8 + 8 + 8 + 4 * kRangeSize + 4 == kJournalSize);
+static_assert(kJournalSize < 256);
+
+// The save's length once reset: it ends at the second marker or later.
+constexpr std::uint64_t kResetEnd = kSecondResetMarker.offset + kSecondResetMarker.width;
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size)
 {
@@ -42,31 +50,168 @@ std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size)
     return ~crc;
 }
 
-void PutLittleEndian(std::uint8_t* at, std::uint64_t value, int width)
+class Writer {
+public:
+    explicit Writer(std::uint8_t* at) : m_at(at) {}
+    void Put(std::uint64_t value, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            *m_at++ = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    void Put(std::span<const std::uint8_t> bytes)
+    {
+        std::memcpy(m_at, bytes.data(), bytes.size());
+        m_at += bytes.size();
+    }
+
+private:
+    std::uint8_t* m_at;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::uint8_t* at) : m_at(at) {}
+    std::uint64_t Get(int width)
+    {
+        std::uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value |= std::uint64_t{*m_at++} << (8 * i);
+        return value;
+    }
+    void Get(std::span<std::uint8_t> bytes)
+    {
+        std::memcpy(bytes.data(), m_at, bytes.size());
+        m_at += bytes.size();
+    }
+
+private:
+    const std::uint8_t* m_at;
+};
+
+// How many of a range's bytes lie inside a file of that length.
+std::size_t Inside(const ByteRange& range, std::uint64_t length)
 {
-    for (int i = 0; i < width; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return range.offset < length ? static_cast<std::size_t>(std::min<std::uint64_t>(range.width, length - range.offset))
+                                 : 0;
 }
 
-std::uint64_t GetLittleEndian(const std::uint8_t* at, int width)
+// The bytes a Reset writes into each range, markers first.
+std::array<std::array<std::uint8_t, 16>, 4> BytesWritten(const ResetValues& values)
 {
-    std::uint64_t value = 0;
-    for (int i = 0; i < width; ++i)
-        value |= std::uint64_t{at[i]} << (8 * i);
-    return value;
+    std::array<std::array<std::uint8_t, 16>, 4> written{};
+    std::ranges::copy(EncodeSeed(kSecondResetMarkerValue), written[1].begin());
+    std::ranges::copy(EncodeSeed(values.seed), written[2].begin());
+    std::ranges::copy(EncodeName(values.name), written[3].begin());
+    return written;
 }
 
-// Creates or empties the file, writes all of the bytes and syncs them.
-// Returns 0 or the error; a short write counts as a full disk.
-int WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes)
+// Whether the record describes a Reset this program could have written.
+bool IsOurReset(const JournalRecord& record)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0)
-        return errno;
-    const FdCloser closer(fd);
-    if (const int error = WriteWhole(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}); error != 0)
-        return error;
-    return fsync(fd) == 0 ? 0 : errno;
+    if (record.identity.inode == 0 || record.lengthAfter != std::max(record.lengthBefore, kResetEnd))
+        return false;
+    std::array<std::array<std::uint8_t, 16>, 4> fixed{};
+    std::ranges::copy(EncodeSeed(kSecondResetMarkerValue), fixed[1].begin());
+    for (std::size_t i = 0; i < kRangesWritten.size(); ++i) {
+        const JournalRange& range = record.ranges[i];
+        if (range.offset != kRangesWritten[i].offset || range.width != kRangesWritten[i].width
+            || range.countBefore != Inside(kRangesWritten[i], record.lengthBefore))
+            return false;
+        if (i < 2 && range.after != fixed[i])  // the markers' values are fixed
+            return false;
+    }
+    return true;
+}
+
+// Whether the range holds now what it held before the Reset: its old bytes,
+// and zeros where the file has grown since.
+bool HoldsBefore(const JournalRange& range, std::span<const std::uint8_t> now)
+{
+    if (now.size() < range.countBefore)
+        return false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != (i < range.countBefore ? range.before[i] : 0))
+            return false;
+    }
+    return true;
+}
+
+bool HoldsAfter(const JournalRange& range, std::span<const std::uint8_t> now)
+{
+    return now.size() == range.width && std::equal(now.begin(), now.end(), range.after.begin());
+}
+
+std::string JournalName(const FileIdentity& identity, unsigned counter)
+{
+    char name[96];
+    std::snprintf(name, sizeof name, "%llx-%llx.%09u", static_cast<unsigned long long>(identity.inode),
+                  static_cast<unsigned long long>(identity.birthSeconds), identity.birthNanoseconds);
+    std::string text = name;
+    if (counter > 1)
+        text += "-" + std::to_string(counter);
+    return text + ".journal";
+}
+
+struct FoundJournal {
+    std::string path;
+    JournalCheck check = JournalCheck::Torn;
+    JournalRecord record;
+};
+
+// Every journal in the folder. Throws IoFailure naming the folder or a
+// journal that cannot be read: what cannot be read may be the save's own.
+std::vector<FoundJournal> ReadJournals(const std::string& folder)
+{
+    std::vector<FoundJournal> found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return found;  // no Reset has run yet: no journal can be there
+        throw IoFailure(CauseFromErrno(errno), folder);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                throw IoFailure(CauseFromErrno(errno), folder);
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name.starts_with('.') || !name.ends_with(".journal"))
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && (errno == ENOENT || errno == ELOOP))
+            continue;  // gone meanwhile, or a link: not one we wrote
+        if (fd < 0)
+            throw IoFailure(CauseFromErrno(errno), path);
+        const FdCloser fdCloser(fd);
+        struct stat info {};
+        if (fstat(fd, &info) != 0)
+            throw IoFailure(CauseFromErrno(errno), path);
+        if (!S_ISREG(info.st_mode))
+            continue;
+        std::array<std::uint8_t, kJournalSize + 1> bytes{};  // one more, to see a longer file
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw IoFailure(CauseFromErrno(errno), path);
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        FoundJournal journal;
+        journal.path = path;
+        journal.check = DecodeJournal(std::span(bytes).first(done), journal.record);
+        found.push_back(std::move(journal));
+    }
+    std::ranges::sort(found, {}, &FoundJournal::path);
+    return found;
 }
 
 }  // namespace
@@ -74,139 +219,92 @@ int WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes)
 std::array<std::uint8_t, kJournalSize> EncodeJournal(const JournalRecord& record)
 {
     std::array<std::uint8_t, kJournalSize> bytes{};
-    std::memcpy(bytes.data(), kMagic.data(), kMagic.size());
-    std::uint8_t* at = bytes.data() + kMagic.size();
-    for (const std::uint64_t value : {record.device, record.inode, record.pathHash, record.length}) {
-        PutLittleEndian(at, value, 8);
-        at += 8;
+    Writer out(bytes.data());
+    out.Put(kMagic);
+    out.Put(kVersion, 1);
+    out.Put(record.identity.inode, 8);
+    out.Put(static_cast<std::uint64_t>(record.identity.birthSeconds), 8);
+    out.Put(record.identity.birthNanoseconds, 4);
+    out.Put(record.identity.realPathHash, 8);
+    out.Put(record.lengthBefore, 8);
+    out.Put(record.lengthAfter, 8);
+    for (const JournalRange& range : record.ranges) {
+        out.Put(range.offset, 8);
+        out.Put(range.width, 1);
+        out.Put(range.countBefore, 1);
+        out.Put(range.before);
+        out.Put(range.after);
     }
-    for (const KeptRange& range : record.ranges) {
-        PutLittleEndian(at, range.offset, 8);
-        at[8] = range.count;
-        std::memcpy(at + 9, range.bytes.data(), range.bytes.size());
-        at += kRangeSize;
-    }
-    PutLittleEndian(at, Crc32(bytes.data(), kChecksumAt), 4);
+    out.Put(Crc32(bytes.data(), kChecksumAt), 4);
     return bytes;
 }
 
-std::optional<JournalRecord> DecodeJournal(const std::uint8_t* bytes, std::size_t size)
+JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record)
 {
-    if (size != kJournalSize || std::memcmp(bytes, kMagic.data(), kMagic.size()) != 0
-        || GetLittleEndian(bytes + kChecksumAt, 4) != Crc32(bytes, kChecksumAt))
-        return std::nullopt;
-    JournalRecord record;
-    const std::uint8_t* at = bytes + kMagic.size();
-    for (std::uint64_t* value : {&record.device, &record.inode, &record.pathHash, &record.length}) {
-        *value = GetLittleEndian(at, 8);
-        at += 8;
+    const bool ourMagic = bytes.size() > kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+    if (ourMagic && bytes[kMagic.size()] != kVersion)
+        return JournalCheck::OtherVersion;
+    if (!ourMagic || bytes.size() != kJournalSize)
+        return JournalCheck::Torn;
+    Reader in(bytes.data() + kMagic.size() + 1);
+    record.identity.inode = in.Get(8);
+    record.identity.birthSeconds = static_cast<std::int64_t>(in.Get(8));
+    record.identity.birthNanoseconds = static_cast<std::uint32_t>(in.Get(4));
+    record.identity.realPathHash = in.Get(8);
+    record.lengthBefore = in.Get(8);
+    record.lengthAfter = in.Get(8);
+    for (JournalRange& range : record.ranges) {
+        range.offset = in.Get(8);
+        range.width = static_cast<std::uint8_t>(in.Get(1));
+        range.countBefore = static_cast<std::uint8_t>(in.Get(1));
+        in.Get(range.before);
+        in.Get(range.after);
     }
-    for (KeptRange& range : record.ranges) {
-        range.offset = GetLittleEndian(at, 8);
-        range.count = at[8];
-        std::memcpy(range.bytes.data(), at + 9, range.bytes.size());
-        if (range.count > range.bytes.size())
-            return std::nullopt;
-        at += kRangeSize;
-    }
-    return record;
+    if (in.Get(4) != Crc32(bytes.data(), kChecksumAt))
+        return JournalCheck::Torn;
+    return IsOurReset(record) ? JournalCheck::Whole : JournalCheck::Forged;
 }
 
-std::uint64_t HashPath(const std::string& fullPath)
-{
-    // 64-bit FNV-1a: enough to tell one save's path from another's.
-    std::uint64_t hash = 0xCBF29CE484222325;
-    for (const char c : fullPath) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3;
-    }
-    return hash;
-}
-
-std::string JournalFolder()
-{
-    const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");
-    return state.empty() ? state : state + "/lanternmoss";
-}
-
-ResetJournal::ResetJournal(std::string folder, dev_t device, ino_t inode) : m_folder(std::move(folder))
-{
-    if (m_folder.empty())
-        return;  // nowhere to keep it: writing fails, and there is nothing to play back
-    char name[64];
-    std::snprintf(name, sizeof name, "/%llx-%llx.journal", static_cast<unsigned long long>(device),
-                  static_cast<unsigned long long>(inode));
-    m_path = m_folder + name;
-}
-
-void ResetJournal::Write(const JournalRecord& record)
-{
-    int error = m_path.empty() ? ENOENT : MakeFolders(m_folder);
-    if (error == 0)
-        error = WriteSynced(m_path, EncodeJournal(record));
-    if (error == 0)
-        error = SyncFolder(m_folder);
-    if (error != 0) {
-        unlink(m_path.c_str());
-        throw IoFailure(CauseFromErrno(error), m_path);
-    }
-}
-
-void ResetJournal::Remove()
-{
-    if (m_path.empty())
-        return;
-    if (unlink(m_path.c_str()) != 0 && errno != ENOENT)
-        throw IoFailure(CauseFromErrno(errno), m_path);
-    if (const int error = SyncFolder(m_folder); error != 0)
-        throw IoFailure(CauseFromErrno(error), m_path);
-}
-
-bool ResetJournal::Exists() const
-{
-    struct stat info {};
-    return !m_path.empty() && lstat(m_path.c_str(), &info) == 0;
-}
-
-std::optional<JournalRecord> ResetJournal::Read() const
-{
-    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    const FdCloser closer(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    std::array<std::uint8_t, kJournalSize + 1> bytes{};  // one more, to see a longer file
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return DecodeJournal(bytes.data(), done);
-}
-
-JournalRecord KeepOriginal(ExclusiveFile& file)
+JournalRecord RecordReset(ExclusiveFile& file, const ResetValues& values)
 {
     JournalRecord record;
-    record.device = file.device();
-    record.inode = file.inode();
-    record.pathHash = HashPath(file.fullPath());
-    record.length = file.Size();
+    record.identity = IdentityOf(file.descriptor());
+    record.lengthBefore = file.Size();
+    record.lengthAfter = std::max(record.lengthBefore, kResetEnd);
+    const auto written = BytesWritten(values);
     for (std::size_t i = 0; i < kRangesWritten.size(); ++i) {
         const ByteRange& range = kRangesWritten[i];
-        KeptRange& kept = record.ranges[i];
+        JournalRange& kept = record.ranges[i];
         kept.offset = range.offset;
-        if (range.offset < record.length) {
-            const auto inside = std::min<std::uint64_t>(range.width, record.length - range.offset);
-            kept.count = static_cast<std::uint8_t>(file.ReadAt(range.offset, std::span(kept.bytes).first(inside)));
-        }
+        kept.width = static_cast<std::uint8_t>(range.width);
+        kept.after = written[i];
+        const std::size_t inside = Inside(range, record.lengthBefore);
+        kept.countBefore = static_cast<std::uint8_t>(file.ReadAt(range.offset, std::span(kept.before).first(inside)));
     }
     return record;
+}
+
+SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record)
+{
+    const std::uint64_t length = file.Size();
+    bool allBefore = length == record.lengthBefore;
+    bool allAfter = length == record.lengthAfter;
+    bool eachOneOrOther = allBefore || allAfter;
+    for (const JournalRange& range : record.ranges) {
+        std::array<std::uint8_t, 16> now{};
+        const std::size_t inside = Inside({range.offset, range.width}, length);
+        const std::size_t got = file.ReadAt(range.offset, std::span(now).first(inside));
+        const bool before = HoldsBefore(range, std::span(now).first(got));
+        const bool after = HoldsAfter(range, std::span(now).first(got));
+        allBefore = allBefore && before;
+        allAfter = allAfter && after;
+        eachOneOrOther = eachOneOrOther && (before || after);
+    }
+    if (allBefore)
+        return SaveState::AsBefore;
+    if (allAfter)
+        return SaveState::AsAfter;
+    return eachOneOrOther ? SaveState::CutShort : SaveState::WrittenSince;
 }
 
 std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecord& record) noexcept
@@ -220,39 +318,109 @@ std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecor
                 firstFailure = failure;
         }
     };
-    for (const KeptRange& range : record.ranges) {
-        if (range.count > 0)
-            attempt([&] { file.WriteAt(range.offset, std::span(range.bytes).first(range.count)); });
+    for (const JournalRange& range : record.ranges) {
+        if (range.countBefore > 0)
+            attempt([&] { file.WriteAt(range.offset, std::span(range.before).first(range.countBefore)); });
     }
     attempt([&] {
-        if (file.Size() != record.length)
-            file.Resize(record.length);
+        if (file.Size() != record.lengthBefore)
+            file.Resize(record.lengthBefore);
     });
     attempt([&] { file.Sync(); });
     return firstFailure;
 }
 
+std::string JournalFolder()
+{
+    const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");
+    return state.empty() ? state : state + "/lanternmoss";
+}
+
+ResetJournal::ResetJournal(std::string folder, std::string path) : m_folder(std::move(folder)), m_path(std::move(path))
+{
+}
+
+ResetJournal ResetJournal::Write(const std::string& folder, const JournalRecord& record)
+{
+    std::string path = folder + "/" + JournalName(record.identity, 1);
+    int error = folder.empty() ? ENOENT : MakeFolders(folder);
+    if (error == 0) {
+        PendingFile pending(folder, ".journal.partial");
+        const auto bytes = EncodeJournal(record);
+        error = pending.error();
+        if (error == 0)
+            error = WriteWhole(pending.fd(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (error == 0 && fsync(pending.fd()) != 0)
+            error = errno;
+        // Never over another save's journal, whose name may be the same
+        // where the file system keeps no birth time.
+        for (unsigned counter = 2; error == 0; ++counter) {
+            error = pending.Publish(path);
+            if (error != EEXIST || counter > 100)
+                break;
+            error = 0;
+            path = folder + "/" + JournalName(record.identity, counter);
+        }
+    }
+    if (error == 0) {
+        error = SyncFolder(folder);
+        if (error != 0)
+            unlink(path.c_str());  // a journal that might not survive a crash protects nothing
+    }
+    if (error != 0)
+        throw IoFailure(CauseFromErrno(error), path);
+    return ResetJournal(folder, path);
+}
+
+void ResetJournal::Remove()
+{
+    if (unlink(m_path.c_str()) != 0 && errno != ENOENT)
+        throw IoFailure(CauseFromErrno(errno), m_path);
+    if (const int error = SyncFolder(m_folder); error != 0)
+        throw IoFailure(CauseFromErrno(error), m_path);
+}
+
+bool ResetJournal::Exists() const
+{
+    struct stat info {};
+    return lstat(m_path.c_str(), &info) == 0;
+}
+
 bool PlayBackJournal(ExclusiveFile& file)
 {
-    ResetJournal journal(JournalFolder(), file.device(), file.inode());
-    if (!journal.Exists())
+    const std::string folder = JournalFolder();
+    if (folder.empty())
         return false;
-    const auto record = journal.Read();
-    if (!record) {
-        // Torn while it was written, before the save was touched.
-        try {
-            journal.Remove();
-        } catch (const IoFailure&) {
+    const FileIdentity save = IdentityOf(file.descriptor());
+    bool putBack = false;
+    bool removed = false;
+    for (const FoundJournal& journal : ReadJournals(folder)) {
+        bool remove = false;
+        switch (journal.check) {
+        case JournalCheck::OtherVersion: break;
+        case JournalCheck::Torn:
+        case JournalCheck::Forged: remove = true; break;
+        case JournalCheck::Whole:
+            if (journal.record.identity.SameFile(save)) {
+                if (CompareWithJournal(file, journal.record) == SaveState::CutShort) {
+                    if (const auto failure = RestoreOriginal(file, journal.record))
+                        throw *failure;
+                    putBack = true;
+                }
+                remove = true;
+            } else if (save.realPathHash != 0 && journal.record.identity.realPathHash == save.realPathHash) {
+                remove = true;  // its save was replaced by another file at the same path
+            }
+            break;
         }
-        return false;
+        // A journal that stays is weighed again at the next opening, with the
+        // same outcome: failing to remove it harms nothing.
+        if (remove)
+            removed = unlink(journal.path.c_str()) == 0 || removed;
     }
-    if (record->device != file.device() || record->inode != file.inode()
-        || record->pathHash != HashPath(file.fullPath()))
-        return false;  // another file's, reached by another path
-    if (const auto failure = RestoreOriginal(file, *record))
-        throw *failure;
-    journal.Remove();
-    return true;
+    if (removed)
+        SyncFolder(folder);
+    return putBack;
 }
 
 }  // namespace savefile

@@ -3,86 +3,105 @@
 
 #pragma once
 
-#include "savefile/io_failure.h"
+// A rollback journal for one Reset. Before the save is touched, a small file
+// in the user's state folder records, for each range the Reset writes, the
+// bytes before and the bytes it will write, and the save's length before and
+// after; it is synced. The save is then written and synced, and the journal
+// removed. A journal still there when the save is next opened is weighed
+// against what the save holds now: only a save that is partly as before and
+// partly as after, range by range, is one our Reset left cut short, and only
+// that is put back. A save someone wrote since is never touched.
 
-// A rollback journal for one Reset. Before the save is touched, the bytes a
-// Reset will overwrite and the save's length go into a small file in the
-// user's state folder, synced. The save is then written and synced, and the
-// journal removed. A journal still there when the save is next opened means
-// the Reset was cut short: playing it back puts the save back as it was.
+#include "savefile/file_identity.h"
+#include "savefile/io_failure.h"
+#include "savefile/save_file.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-
-#include <sys/types.h>
 
 namespace savefile {
 
 class ExclusiveFile;
 
-// The bytes one written range held before a Reset; only those that lay
-// inside the file, so at most the range's width.
-struct KeptRange {
+// One range a Reset writes: what it held, and what the Reset writes there.
+struct JournalRange {
     std::uint64_t offset = 0;
-    std::uint8_t count = 0;
-    std::array<std::uint8_t, 16> bytes{};
+    std::uint8_t width = 0;
+    std::uint8_t countBefore = 0;  // how many of its bytes lay inside the file before
+    std::array<std::uint8_t, 16> before{};
+    std::array<std::uint8_t, 16> after{};
 };
 
 struct JournalRecord {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t pathHash = 0;  // of the save's full path
-    std::uint64_t length = 0;    // the save's length before the Reset
-    std::array<KeptRange, 4> ranges{};
+    FileIdentity identity;
+    std::uint64_t lengthBefore = 0;
+    std::uint64_t lengthAfter = 0;
+    std::array<JournalRange, 4> ranges{};
 };
 
 // The journal's size on disk, checksum included.
-inline constexpr std::size_t kJournalSize = 144;
+inline constexpr std::size_t kJournalSize = 224;
 
 std::array<std::uint8_t, kJournalSize> EncodeJournal(const JournalRecord& record);
-// Nothing when the bytes are not a whole journal: torn, or not ours.
-std::optional<JournalRecord> DecodeJournal(const std::uint8_t* bytes, std::size_t size);
 
-std::uint64_t HashPath(const std::string& fullPath);
+enum class JournalCheck {
+    Whole,         // checks out: a journal of this program's
+    Torn,          // wrong length or checksum: cut off before the save was touched
+    Forged,        // checks out, but describes another Reset than ours could write
+    OtherVersion,  // another version's journal: not ours to judge
+};
+JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record);
+
+// Describes the Reset about to write `values` into the open save.
+JournalRecord RecordReset(ExclusiveFile& file, const ResetValues& values);
+
+// What the save holds now, weighed against a journal.
+enum class SaveState {
+    AsBefore,      // nothing of the Reset was written
+    AsAfter,       // all of it was written
+    CutShort,      // each range and the length as before or as after, not all alike
+    WrittenSince,  // anything else: someone wrote the save since
+};
+SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record);
+
+// Writes every range's old bytes back and restores the length, then syncs;
+// tries every step even when one fails. Returns the first failure, if any.
+std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecord& record) noexcept;
 
 // $XDG_STATE_HOME/lanternmoss, or ~/.local/state/lanternmoss.
 std::string JournalFolder();
 
-// The journal of one save file, named after its device and inode.
+// The journal of one Reset under way.
 class ResetJournal {
 public:
-    ResetJournal(std::string folder, dev_t device, ino_t inode);
+    // Writes the journal whole, synced, and syncs its folder; it never
+    // replaces another journal. Throws IoFailure naming the journal; then no
+    // journal is left.
+    static ResetJournal Write(const std::string& folder, const JournalRecord& record);
 
     const std::string& path() const { return m_path; }
-
-    // Writes the journal and syncs it and its folder. Throws IoFailure with
-    // the journal's path; then no journal is left.
-    void Write(const JournalRecord& record);
     // Removes the journal and syncs its folder. Throws IoFailure with the
     // journal's path; the journal may then still be there.
     void Remove();
-    // Whether a journal file is there, torn or whole.
     bool Exists() const;
-    // The journal's record; nothing when there is none or it is torn.
-    std::optional<JournalRecord> Read() const;
 
 private:
+    ResetJournal(std::string folder, std::string path);
+
     std::string m_folder;
     std::string m_path;
 };
 
-// Reads the bytes of the four ranges a Reset writes and the save's length.
-JournalRecord KeepOriginal(ExclusiveFile& file);
-// Writes every kept range back and restores the length, then syncs; tries
-// every step even when one fails. Returns the first failure, if any.
-std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecord& record) noexcept;
-
-// If the save has a journal left by an interrupted Reset, puts the save back
-// as it was and removes the journal. Returns whether it did; a torn journal
-// (the save was never touched) is removed silently. Throws IoFailure with the
-// save's path when the save cannot be put back; the journal then stays.
+// Looks through the journal folder for the open save's journal and settles
+// it by what the save holds: a Reset cut short is put back; a save as before,
+// as after or written since is left as it is. Its journal is then removed, as
+// are torn and forged journals, and the journals of a save that another file
+// has replaced. Returns whether the save was put back. Throws IoFailure
+// naming a journal (or the folder) that cannot be read, or the save when it
+// cannot be put back; the journal then stays for the next opening.
 bool PlayBackJournal(ExclusiveFile& file);
 
 }  // namespace savefile

@@ -6,15 +6,19 @@
 #include "savefile/exclusive_file.h"
 #include "savefile/fd_closer.h"
 #include "savefile/io_failure.h"
-#include "savefile/reset_journal.h"
+#include "savefile/file_identity.h"
+#include "savefile/pending_file.h"
+#include "savefile/same_content.h"
 #include "savefile/sparse_copy.h"
 #include "savefile/user_folders.h"
+#include "savefile/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <strings.h>
-#include <tuple>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,56 +81,84 @@ std::string BackupStem(const std::string& fullPath)
     return Readable(name).empty() ? "save" : Readable(name);
 }
 
-// Orders backups by their time stamp, then by the counter that tells apart
-// those made in one second. Nothing for a name that is not one of ours.
-struct BackupName {
+// Where a backup stands among its save's copies. The number counts the
+// copies in the order they were made, whatever the clock said; copies from
+// before there were numbers (<name>-YYYYMMDD-HHMMSS[-N].sav) come below every
+// numbered one, in the order of their time and counter.
+struct BackupRank {
+    std::uint64_t number = 0;  // 0: an unnumbered copy
     std::string stamp;
     unsigned counter = 1;
+
+    auto operator<=>(const BackupRank&) const = default;
 };
 
-std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& stem)
+bool IsStamp(std::string_view text)
+{
+    if (text.size() != kStampLength)
+        return false;
+    for (std::size_t i = 0; i < kStampLength; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (i == 8 ? text[i] != '-' : !digit)
+            return false;
+    }
+    return true;
+}
+
+// A number of 1 to 9 digits, not zero.
+std::optional<std::uint64_t> ParseNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::uint64_t value = std::stoull(std::string(text));
+    return value > 0 ? std::optional(value) : std::nullopt;
+}
+
+std::optional<BackupRank> ParseBackupName(const std::string& name, const std::string& stem)
 {
     if (!name.starts_with(stem + "-") || !name.ends_with(kSuffix))
         return std::nullopt;
-    const std::string middle = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - kSuffix.size());
-    if (middle.size() < kStampLength)
-        return std::nullopt;
-    BackupName parsed{middle.substr(0, kStampLength)};
-    for (std::size_t i = 0; i < kStampLength; ++i) {
-        const bool digit = parsed.stamp[i] >= '0' && parsed.stamp[i] <= '9';
-        if (i == 8 ? parsed.stamp[i] != '-' : !digit)
-            return std::nullopt;
+    const std::string_view middle = std::string_view(name).substr(stem.size() + 1, name.size() - stem.size() - 1 - kSuffix.size());
+    // <number>-YYYYMMDD-HHMMSS
+    if (middle.size() > kStampLength + 1 && middle[middle.size() - kStampLength - 1] == '-'
+        && IsStamp(middle.substr(middle.size() - kStampLength))) {
+        if (const auto number = ParseNumber(middle.substr(0, middle.size() - kStampLength - 1)))
+            return BackupRank{*number, std::string(middle.substr(middle.size() - kStampLength))};
     }
-    if (middle.size() == kStampLength)
-        return parsed;
-    const std::string counter = middle.substr(kStampLength);
-    if (counter.size() < 2 || counter.size() > 6 || counter[0] != '-'
-        || !std::all_of(counter.begin() + 1, counter.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    // YYYYMMDD-HHMMSS, then -N for the Nth in one second
+    if (middle.size() < kStampLength || !IsStamp(middle.substr(0, kStampLength)))
         return std::nullopt;
-    parsed.counter = static_cast<unsigned>(std::stoul(counter.substr(1)));
-    return parsed.counter >= 2 ? std::optional(parsed) : std::nullopt;
+    BackupRank rank{0, std::string(middle.substr(0, kStampLength))};
+    if (middle.size() == kStampLength)
+        return rank;
+    const std::string_view counter = middle.substr(kStampLength);
+    const auto value = counter.size() <= 6 && counter[0] == '-' ? ParseNumber(counter.substr(1)) : std::nullopt;
+    if (!value || *value < 2)
+        return std::nullopt;
+    rank.counter = static_cast<unsigned>(*value);
+    return rank;
 }
 
+struct Backup {
+    BackupRank rank;
+    std::string path;
+};
+
 // The backups of the save named `stem` in the folder, newest first.
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& stem)
+std::vector<Backup> BackupsOf(const std::string& folder, const std::string& stem)
 {
-    std::vector<std::pair<BackupName, std::string>> found;
+    std::vector<Backup> found;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir)) {
             if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
                 continue;
-            if (auto parsed = ParseBackupName(entry->d_name, stem))
-                found.emplace_back(std::move(*parsed), entry->d_name);
+            if (auto rank = ParseBackupName(entry->d_name, stem))
+                found.push_back({std::move(*rank), folder + "/" + entry->d_name});
         }
         closedir(dir);
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first.stamp, a.first.counter) > std::tie(b.first.stamp, b.first.counter);
-    });
-    std::vector<std::string> paths;
-    for (const auto& [parsed, name] : found)
-        paths.push_back(folder + "/" + name);
-    return paths;
+    std::sort(found.begin(), found.end(), [](const Backup& a, const Backup& b) { return a.rank > b.rank; });
+    return found;
 }
 
 std::string TimeStamp(std::time_t now)
@@ -138,39 +170,93 @@ std::string TimeStamp(std::time_t now)
     return stamp;
 }
 
-// An unnamed file in the folder, so that a copy cut short leaves nothing
-// behind; a named one where the file system has no unnamed files.
-struct CopyFile {
-    int fd = -1;
-    std::string tempPath;  // empty for an unnamed file
-};
-
-CopyFile CreateCopyFile(const std::string& folder, const std::string& finalName)
+std::string CopyName(const std::string& stem, std::uint64_t number, const std::string& stamp)
 {
-    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return {fd, {}};
-    CopyFile named{-1, folder + "/." + finalName + ".partial"};
-    unlink(named.tempPath.c_str());  // left by a copy that was killed
-    named.fd = open(named.tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return named;
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%04llu", static_cast<unsigned long long>(number));
+    return stem + "-" + digits + "-" + stamp + std::string(kSuffix);
 }
 
-// Gives the copy its name without ever replacing a file already there.
-int NameCopy(const CopyFile& copy, const std::string& path)
+// What the folder's record says of the save it keeps: 0 and the path, or the
+// error; ENOENT when it has none.
+int ReadRecord(const std::string& folder, std::string& savePath)
 {
-    if (copy.tempPath.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(copy.fd);
-        return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    std::string text;
+    const int error = ReadWholeFile(folder + "/" + kSavePathRecord, 4096 + 1, text);
+    if (error == 0 && (text.empty() || text.back() != '\n'))
+        return EINVAL;  // cut off while written: not this save's
+    if (error == 0)
+        savePath = text.substr(0, text.size() - 1);
+    return error == EFBIG ? EINVAL : error;
+}
+
+// Gives the folder its record, whole or not at all; EEXIST when another has
+// just given it one.
+int WriteRecord(const std::string& folder, const std::string& fullPath)
+{
+    PendingFile record(folder, std::string(".") + kSavePathRecord + ".partial");
+    const std::string text = fullPath + "\n";
+    int error = record.error();
+    if (error == 0)
+        error = WriteWhole(record.fd(), text);
+    if (error == 0 && fsync(record.fd()) != 0)
+        error = errno;
+    if (error == 0)
+        error = record.Publish(folder + "/" + kSavePathRecord);
+    if (error == 0)
+        error = SyncFolder(folder);
+    return error;
+}
+
+// The save's backup folder, made when there is none: the first of its names
+// that is new, or records the save's path, or records nothing (made by an
+// older version for this path's hash, or cut short before its record). A
+// folder that records another path is left to that save. Throws IoFailure
+// naming the copy `copyName` would have been in it.
+std::string OpenBackupFolder(const std::string& fullPath, const std::string& backupsFolder, const std::string& copyName)
+{
+    const std::string base = backupsFolder + "/" + BackupFolderName(fullPath);
+    const auto fail = [&](const std::string& folder, int error) {
+        throw IoFailure(CauseFromErrno(error), folder + "/" + copyName);
+    };
+    if (backupsFolder.empty())
+        fail(base, ENOENT);
+    if (const int error = MakeFolders(backupsFolder); error != 0)
+        fail(base, error);
+    for (unsigned suffix = 1; suffix <= 100; ++suffix) {
+        const std::string folder = suffix == 1 ? base : base + "-" + std::to_string(suffix);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            fail(folder, errno);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string recorded;
+            int error = ReadRecord(folder, recorded);
+            if (error == ENOENT) {
+                error = WriteRecord(folder, fullPath);
+                if (error == EEXIST)
+                    continue;  // another one was quicker: read what it wrote
+                if (error != 0)
+                    fail(folder, error);
+                return folder;
+            }
+            if (error == EINVAL || error == ELOOP || error == ENOTDIR)
+                break;  // not a record we could have written: another save's, or not ours
+            if (error != 0)
+                fail(folder, error);
+            if (recorded == fullPath)
+                return folder;
+            break;
+        }
     }
-    return link(copy.tempPath.c_str(), path.c_str()) == 0 ? 0 : errno;
+    fail(base, EEXIST);
+    return {};
 }
 
+// Keeps the copies made last; the one just made is always among them.
 void DropOldest(const std::string& folder, const std::string& stem)
 {
     const auto backups = BackupsOf(folder, stem);
     for (std::size_t i = kBackupsKept; i < backups.size(); ++i)
-        unlink(backups[i].c_str());
+        unlink(backups[i].path.c_str());
     if (backups.size() > kBackupsKept)
         SyncFolder(folder);
 }
@@ -183,7 +269,7 @@ std::string BackupsFolder()
     return data.empty() ? data : data + "/lanternmoss/backups";
 }
 
-std::string BackupFolderFor(const std::string& fullPath, const std::string& backupsFolder)
+std::string BackupFolderName(const std::string& fullPath)
 {
     // Under Wine: <prefix>/drive_c/<game>/Save/<save>, and Proton's prefix
     // is <app id>/pfx. Elsewhere the game folder alone.
@@ -211,46 +297,72 @@ std::string BackupFolderFor(const std::string& fullPath, const std::string& back
         readable = "save";
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08llx", static_cast<unsigned long long>(HashPath(fullPath) & 0xFFFFFFFF));
-    return backupsFolder + "/" + readable + "-" + hash;
+    return readable + "-" + hash;
+}
+
+std::optional<std::string> FindBackupFolder(const std::string& fullPath, const std::string& backupsFolder)
+{
+    if (backupsFolder.empty())
+        return std::nullopt;
+    const std::string base = backupsFolder + "/" + BackupFolderName(fullPath);
+    for (unsigned suffix = 1; suffix <= 100; ++suffix) {
+        const std::string folder = suffix == 1 ? base : base + "-" + std::to_string(suffix);
+        std::string recorded;
+        const int error = ReadRecord(folder, recorded);
+        if (error == 0 && recorded == fullPath)
+            return folder;
+        struct stat info {};
+        if (error == ENOENT && suffix == 1 && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return folder;  // an older version's, not yet given a record
+        if (error == ENOENT && stat(folder.c_str(), &info) != 0)
+            return std::nullopt;  // the names end here
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> ListBackups(const std::string& fullPath, const std::string& backupsFolder)
 {
-    return BackupsOf(BackupFolderFor(fullPath, backupsFolder), BackupStem(fullPath));
+    std::vector<std::string> paths;
+    if (const auto folder = FindBackupFolder(fullPath, backupsFolder)) {
+        for (const Backup& backup : BackupsOf(*folder, BackupStem(fullPath)))
+            paths.push_back(backup.path);
+    }
+    return paths;
 }
 
 std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::time_t now)
 {
     const std::string stem = BackupStem(save.fullPath());
-    const std::string folder = backupsFolder.empty() ? std::string() : BackupFolderFor(save.fullPath(), backupsFolder);
-    const std::string base = stem + "-" + TimeStamp(now);
-    std::string path = folder + "/" + base + std::string(kSuffix);
+    const std::string stamp = TimeStamp(now);
+    const std::string folder = OpenBackupFolder(save.fullPath(), backupsFolder, CopyName(stem, 1, stamp));
+    const auto existing = BackupsOf(folder, stem);
+    const std::uint64_t last = existing.empty() ? 0 : existing.front().rank.number;
+    std::string path = folder + "/" + CopyName(stem, last + 1, stamp);
     const auto fail = [&path](int error) { throw IoFailure(CauseFromErrno(error), path); };
 
-    if (folder.empty())
-        fail(ENOENT);
-    if (const int error = MakeFolders(folder); error != 0)
+    RemoveStaleStandIns(folder, "." + stem);  // what a killed copy left
+    PendingFile copy(folder, "." + stem + ".partial");
+    if (copy.error() != 0)
+        fail(copy.error());
+    if (const int error = CopySparse(save.descriptor(), copy.fd()); error != 0)
         fail(error);
-    const CopyFile copy = CreateCopyFile(folder, base + std::string(kSuffix));
-    if (copy.fd < 0)
-        fail(errno);
-    const FdCloser closer(copy.fd);
-    const auto removeTemp = [&copy] {
-        if (!copy.tempPath.empty())
-            unlink(copy.tempPath.c_str());
-    };
 
-    int error = CopySparse(save.descriptor(), copy.fd);
-    if (error == 0 && fsync(copy.fd) != 0)
-        error = errno;
-    for (unsigned counter = 2; error == 0; ++counter) {
-        error = NameCopy(copy, path);
-        if (error != EEXIST)
-            break;
-        path = folder + "/" + base + "-" + std::to_string(counter) + std::string(kSuffix);
-        error = counter < 1000 ? 0 : EEXIST;
+    // The same bytes as the last copy: that copy keeps the save as it is.
+    if (!existing.empty()) {
+        const int newest = open(existing.front().path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        const FdCloser closer(newest);
+        if (newest >= 0 && SameContent(copy.fd(), newest))
+            return existing.front().path;
     }
-    removeTemp();
+
+    int error = fsync(copy.fd()) == 0 ? 0 : errno;
+    for (std::uint64_t number = last + 2; error == 0; ++number) {
+        error = copy.Publish(path);
+        if (error != EEXIST || number > last + 1000)
+            break;
+        error = 0;
+        path = folder + "/" + CopyName(stem, number, stamp);
+    }
     if (error == 0) {
         error = SyncFolder(folder);
         if (error != 0)

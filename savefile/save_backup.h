@@ -7,6 +7,7 @@
 // folder per save. Restoring one is copying it back over the save.
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,22 +17,30 @@ class ExclusiveFile;
 
 inline constexpr std::size_t kBackupsKept = 20;
 
+// The file in each backup folder that names the save it keeps copies of.
+inline constexpr const char* kSavePathRecord = "save-path.txt";
+
 // $XDG_DATA_HOME/lanternmoss/backups, or ~/.local/share/lanternmoss/backups.
 std::string BackupsFolder();
 
-// The folder that keeps the backups of the save at `fullPath`: a name a
-// person can read (the Wine prefix's and the game folder's names) and a
-// short hash of the full path, so that two saves never share one.
-std::string BackupFolderFor(const std::string& fullPath, const std::string& backupsFolder);
+// The name a save's backup folder starts from: a name a person can read (the
+// Wine prefix's and the game folder's names) and a short hash of the full
+// path. Should that folder keep another save's copies, "-2", "-3", ... follow.
+std::string BackupFolderName(const std::string& fullPath);
+
+// The folder that keeps the backups of the save at `fullPath`: the one whose
+// record names that path. Nothing while there is none, or it cannot be read.
+std::optional<std::string> FindBackupFolder(const std::string& fullPath, const std::string& backupsFolder);
 
 // The paths of the save's backups, newest first.
 std::vector<std::string> ListBackups(const std::string& fullPath, const std::string& backupsFolder);
 
 // Copies the open save, whole, into its backup folder as
-// <name>-YYYYMMDD-HHMMSS.sav in local time (-2, -3, ... when that name is
-// taken), syncs it, and drops the oldest copies beyond the newest 20.
-// Returns the copy's path. Throws IoFailure naming the copy's path when it
-// cannot be made; then no partial copy is left behind.
+// <name>-<number>-YYYYMMDD-HHMMSS.sav, the number one more than the last
+// copy's and the time local, syncs it, and drops the copies beyond the 20
+// made last. A save whose bytes equal the last copy's is not copied again.
+// Returns the path of the copy that holds the save now. Throws IoFailure
+// naming the copy when it cannot be made; then no partial copy is left.
 std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::time_t now);
 
 }  // namespace savefile

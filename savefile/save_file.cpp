@@ -55,14 +55,14 @@ void WriteReset(ExclusiveFile& file, const ResetValues& values)
 // Puts the save back after a failed write, sync or journal removal. What
 // cannot be put back now is left to the journal, which the next opening plays
 // back; if the journal itself was already removed, it is written again.
-void RollBack(ExclusiveFile& file, const JournalRecord& original, ResetJournal& journal) noexcept
+void RollBack(ExclusiveFile& file, const JournalRecord& record, ResetJournal& journal) noexcept
 {
     try {
-        const bool restored = !RestoreOriginal(file, original);
+        const bool restored = !RestoreOriginal(file, record);
         if (restored)
             journal.Remove();
         else if (!journal.Exists())
-            journal.Write(original);
+            journal = ResetJournal::Write(JournalFolder(), record);
     } catch (const IoFailure&) {
         // The failure that brought us here is the one to report.
     }
@@ -142,15 +142,14 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
     // copy that cannot be made stops the Reset before anything is written.
     BackUp(*file, BackupsFolder(), std::time(nullptr));
 
-    const JournalRecord original = KeepOriginal(*file);
-    ResetJournal journal(JournalFolder(), file->device(), file->inode());
-    journal.Write(original);  // fails before the save is touched
+    const JournalRecord record = RecordReset(*file, *values);
+    ResetJournal journal = ResetJournal::Write(JournalFolder(), record);  // fails before the save is touched
     try {
         WriteReset(*file, *values);
         file->Sync();
         journal.Remove();
     } catch (const IoFailure&) {
-        RollBack(*file, original, journal);
+        RollBack(*file, record, journal);
         throw;
     }
     file->Close();

@@ -15,15 +15,27 @@ namespace savefile {
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit)
 {
+    std::string text;
+    if (ReadWholeFile(path, limit, text) != 0)
+        return std::nullopt;
+    return text;
+}
+
+int ReadWholeFile(const std::string& path, std::size_t limit, std::string& text)
+{
+    text.clear();
     // Non-blocking, so that a FIFO planted at the path cannot hold us up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return std::nullopt;
+        return errno;
     const FdCloser closer(fd);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit)
-        return std::nullopt;
-    std::string text;
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    if (static_cast<std::size_t>(info.st_size) > limit)
+        return EFBIG;
     text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[16 * 1024];
     for (;;) {
@@ -31,12 +43,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::nullopt;
+            return errno;
         if (got == 0)
-            return text;
+            return 0;
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > limit)
-            return std::nullopt;  // it grew while read
+            return EFBIG;  // it grew while read
     }
 }
 

@@ -16,6 +16,9 @@ namespace savefile {
 // The bytes of a regular file of at most `limit` bytes; nothing when it is
 // missing, not a regular file, larger, or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit);
+// The same, saying why not: 0, or the error (EFBIG when larger, EINVAL when
+// not a regular file).
+int ReadWholeFile(const std::string& path, std::size_t limit, std::string& text);
 
 // Writes all of the bytes at the descriptor's position. Returns 0 or the
 // error; a write that makes no progress counts as a full disk.

@@ -11,6 +11,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
@@ -171,6 +173,18 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_previousHandler);
 }
 
+std::string UseOwnStateFolderIfClosed()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && access(state, R_OK | W_OK | X_OK) == 0)
+        return {};
+    char folder[] = "/tmp/lanternmoss-state-XXXXXX";
+    if (!mkdtemp(folder))
+        qFatal("cannot make a state folder");
+    setenv("XDG_STATE_HOME", folder, 1);
+    return folder;
+}
+
 int RunAsNobody(const std::function<int()>& body)
 {
     const pid_t child = fork();
@@ -180,23 +194,44 @@ int RunAsNobody(const std::function<int()>& body)
         // Changing user makes a process undumpable, which hides its open
         // files in /proc even from itself; an ordinary user's are visible.
         prctl(PR_SET_DUMPABLE, 1);
-        _exit(body());
+        const std::string ownState = UseOwnStateFolderIfClosed();
+        int code = 124;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        if (!ownState.empty())
+            std::filesystem::remove_all(ownState);
+        _exit(code);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
 }
 
-void InterruptReset(const QString& path)
+void InterruptReset(const QString& path, int rangesWritten)
 {
     using namespace savefile;
     auto file = ExclusiveFile::Open(Bytes(path));
     if (!file)
         qFatal("cannot open %s", qPrintable(path));
-    const JournalRecord original = KeepOriginal(*file);
-    ResetJournal(JournalFolder(), file->device(), file->inode()).Write(original);
-    file->WriteAt(kFirstResetMarker.offset, std::array<std::uint8_t, kFirstResetMarker.width>{});
-    file->WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
+    const ResetValues values = InterruptedResetValues();
+    ResetJournal::Write(JournalFolder(), RecordReset(*file, values));
+    // In the order a Reset writes them.
+    const std::array<std::uint8_t, kFirstResetMarker.width> zeros{};
+    if (rangesWritten > 0)
+        file->WriteAt(kFirstResetMarker.offset, zeros);
+    if (rangesWritten > 1)
+        file->WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
+    if (rangesWritten > 2)
+        file->WriteAt(kDungeonSeed.offset, EncodeSeed(values.seed));
+    if (rangesWritten > 3)
+        file->WriteAt(kCharacterName.offset, EncodeName(values.name));
+}
+
+savefile::ResetValues InterruptedResetValues()
+{
+    return {0xA1B2C3D4, "Crashed"};
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))

@@ -91,13 +91,20 @@ private:
     void (*m_previousHandler)(int);
 };
 
-// Leaves a save as a Reset killed halfway would: its journal written, the
-// first marker written and the file grown by the second.
-void InterruptReset(const QString& path);
+// Leaves a save as a Reset killed after its journal and the first
+// `rangesWritten` of its four writes would (the markers, the seed, the name),
+// with the values of InterruptedResetValues().
+void InterruptReset(const QString& path, int rangesWritten = 2);
+savefile::ResetValues InterruptedResetValues();
 
 // Runs `body` in a child process that has given up root for "nobody"; returns
 // its exit code. Permission bits only bind a process that is not root.
 int RunAsNobody(const std::function<int()>& body);
+
+// Gives this process a state folder of its own in /tmp when the one it was
+// given is closed to it, as every real user has one: a state folder that
+// cannot be read stops every operation. Returns the folder made, if any.
+std::string UseOwnStateFolderIfClosed();
 
 // Sets an environment variable for as long as it lives.
 class ScopedEnv {

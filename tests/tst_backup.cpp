@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +35,8 @@ QStringList Names(const std::vector<std::string>& paths)
         names << QFileInfo(QString::fromStdString(path)).fileName();
     return names;
 }
+
+const QString kCopyName = "Game00-(\\d{4})-\\d{8}-\\d{6}\\.sav";
 
 // Backs the save up as if at `now`.
 std::string BackUpAt(const QString& save, std::time_t now)
@@ -55,6 +60,27 @@ std::time_t Noon(int seconds = 0)
     return std::mktime(&local);
 }
 
+// A save that differs from every other one `n` gives.
+QByteArray NthSave(int n)
+{
+    QByteArray bytes = MakeSave(2000);
+    bytes[1000] = char(n);
+    bytes[1001] = char(n >> 8);
+    return bytes;
+}
+
+// Two paths of saves in `folder` whose backup folders start from one name.
+std::pair<QString, QString> CollidingSaves(const QString& folder)
+{
+    std::unordered_map<std::string, int> seen;
+    for (int n = 0;; ++n) {
+        const QString save = QString("%1/%2/wine/drive_c/Diablo/Save/Game00.sav").arg(folder).arg(n);
+        const auto [at, fresh] = seen.emplace(BackupFolderName(Bytes(save)), n);
+        if (!fresh)
+            return {QString("%1/%2/wine/drive_c/Diablo/Save/Game00.sav").arg(folder).arg(at->second), save};
+    }
+}
+
 }  // namespace
 
 class TestBackup : public QObject {
@@ -67,8 +93,10 @@ private slots:
     void resetBacksUpTheSaveFirst();
     void folderNames_data();
     void folderNames();
-    void keepsNewestTwenty();
-    void sameSecondKeptApart();
+    void keepsTheTwentyMadeLast_data();
+    void keepsTheTwentyMadeLast();
+    void unchangedSaveNotCopiedAgain();
+    void savesNeverShareAFolder();
     void failedBackupWritesNothing_data();
     void failedBackupWritesNothing();
     void sparseSaveStaysSparse();
@@ -76,9 +104,10 @@ private slots:
 private:
     QString path(const QString& name = QStringLiteral("Game00.sav")) const { return m_dir->filePath(name); }
     std::string fullPath() const { return Bytes(path()); }
+    // Where the save's copies go while no other save claims the name.
     QString backupFolder() const
     {
-        return QString::fromStdString(BackupFolderFor(fullPath(), BackupsFolder()));
+        return QString::fromStdString(BackupsFolder() + "/" + BackupFolderName(fullPath()));
     }
 
     std::optional<QTemporaryDir> m_dir;
@@ -92,7 +121,7 @@ void TestBackup::init()
 
 void TestBackup::cleanup()
 {
-    QDir(backupFolder()).removeRecursively();
+    QDir(QString::fromStdString(BackupsFolder())).removeRecursively();
     m_dir.reset();
 }
 
@@ -106,10 +135,12 @@ void TestBackup::resetBacksUpTheSaveFirst()
     const auto backups = ListBackups(fullPath(), BackupsFolder());
     QCOMPARE(backups.size(), 1u);
     const QString copy = QString::fromStdString(backups.front());
-    QVERIFY2(QRegularExpression("^Game00-\\d{8}-\\d{6}\\.sav$").match(QFileInfo(copy).fileName()).hasMatch(),
+    QVERIFY2(QRegularExpression("^Game00-0001-\\d{8}-\\d{6}\\.sav$").match(QFileInfo(copy).fileName()).hasMatch(),
              qPrintable(copy));
     QCOMPARE(QFileInfo(copy).absolutePath(), backupFolder());
     QCOMPARE(ReadFile(copy), before);
+    // The folder says whose copies it keeps.
+    QCOMPARE(ReadFile(backupFolder() + "/save-path.txt"), QFile::encodeName(path()) + "\n");
     QVERIFY(ReadFile(path()) != before);
     // Private to the user, like the save's journal.
     QCOMPARE(QFileInfo(backupFolder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
@@ -134,43 +165,109 @@ void TestBackup::folderNames()
 {
     QFETCH(QString, save);
     QFETCH(QString, readable);
-    const std::string folder = BackupFolderFor(save.toStdString(), "/backups");
-    const QString name = QString::fromStdString(folder).section('/', -1);
+    const QString name = QString::fromStdString(BackupFolderName(save.toStdString()));
     QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(readable) + "-[0-9a-f]{8}$").match(name).hasMatch(),
              qPrintable(name));
-    QVERIFY(QString::fromStdString(folder).startsWith("/backups/"));
-    // Another save with the same readable name gets a folder of its own.
-    QVERIFY(BackupFolderFor(save.toStdString() + ".other", "/backups") != folder);
+    // Another save with the same readable name starts from a name of its own.
+    QCOMPARE_NE(QString::fromStdString(BackupFolderName(save.toStdString() + ".other")), name);
 }
 
-void TestBackup::keepsNewestTwenty()
+void TestBackup::keepsTheTwentyMadeLast_data()
 {
-    WriteFile(path(), MakeSave());
+    QTest::addColumn<int>("step");  // seconds between one copy and the next
+    QTest::addColumn<bool>("zones");  // the time zone changes between copies
+    QTest::newRow("clock going forward") << 1 << false;
+    QTest::newRow("clock set back a year") << -365 * 24 * 3600 << false;
+    QTest::newRow("time zone changed between copies") << 0 << true;
+}
+
+void TestBackup::keepsTheTwentyMadeLast()
+{
+    // The copies are kept in the order they were made, whatever the clock and
+    // the time zone say; copies from before they had numbers come below them.
+    QFETCH(int, step);
+    QFETCH(bool, zones);
     QVERIFY(QDir().mkpath(backupFolder()));
     WriteFile(backupFolder() + "/notes.txt", "the user's own file");
-    for (int second = 0; second < 21; ++second)
-        BackUpAt(path(), Noon(second));
+    WriteFile(backupFolder() + "/Game00-20261216-110000.sav", "an older version's copy");
+    WriteFile(backupFolder() + "/Game00-20301216-110000.sav", "an older version's copy, clock ahead");
+    const QByteArray zone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+
+    std::string last;
+    for (int n = 1; n <= 19; ++n) {
+        if (zones) {
+            qputenv("TZ", n % 2 ? "Pacific/Kiritimati" : "Pacific/Pago_Pago");  // 25 hours apart
+            tzset();
+        }
+        WriteFile(path(), NthSave(n));
+        last = BackUpAt(path(), Noon() + std::time_t{step} * n);
+    }
 
     const QStringList kept = Names(ListBackups(fullPath(), BackupsFolder()));
     QCOMPARE(kept.size(), 20);
-    QCOMPARE(kept.first(), "Game00-20261216-120020.sav");
-    QCOMPARE(kept.last(), "Game00-20261216-120001.sav");
+    QCOMPARE(QString::fromStdString(last), backupFolder() + "/" + kept.first());
+    QCOMPARE(ReadFile(QString::fromStdString(last)), NthSave(19));
+    QCOMPARE(QRegularExpression(kCopyName).match(kept.first()).captured(1), "0019");
+    QCOMPARE(QRegularExpression(kCopyName).match(kept.at(18)).captured(1), "0001");
+    QCOMPARE(kept.last(), "Game00-20301216-110000.sav");
     QVERIFY(QFile::exists(backupFolder() + "/notes.txt"));
+
+    WriteFile(path(), NthSave(20));
+    BackUpAt(path(), Noon() - 10 * 365 * 24 * 3600);
+    const QStringList after = Names(ListBackups(fullPath(), BackupsFolder()));
+    QCOMPARE(after.size(), 20);
+    QCOMPARE(QRegularExpression(kCopyName).match(after.first()).captured(1), "0020");
+    QCOMPARE(after.mid(1), kept.mid(0, 19));
 }
 
-void TestBackup::sameSecondKeptApart()
+void TestBackup::unchangedSaveNotCopiedAgain()
 {
-    WriteFile(path(), MakeSave(2000));
-    BackUpAt(path(), Noon());
-    WriteFile(path(), MakeSave(3000));
-    BackUpAt(path(), Noon());
-    BackUpAt(path(), Noon());
+    // Three Resets with the same values: the save as it was, then as reset;
+    // the third finds the save as the last copy holds it.
+    const QByteArray before = MakeSave(2000);
+    WriteFile(path(), before);
+    RecordingHost host;
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(ApplyReset(fullPath(), host), ResetOutcome::Written);
+    const QByteArray reset = ReadFile(path());
 
     const auto backups = ListBackups(fullPath(), BackupsFolder());
-    QCOMPARE(Names(backups), (QStringList{"Game00-20261216-120000-3.sav", "Game00-20261216-120000-2.sav",
-                                          "Game00-20261216-120000.sav"}));
-    QCOMPARE(ReadFile(QString::fromStdString(backups.back())), MakeSave(2000));
-    QCOMPARE(ReadFile(QString::fromStdString(backups.front())), MakeSave(3000));
+    QCOMPARE(backups.size(), 2u);
+    QCOMPARE(ReadFile(QString::fromStdString(backups[0])), reset);
+    QCOMPARE(ReadFile(QString::fromStdString(backups[1])), before);
+    // A backup of the unchanged save names the copy that holds it.
+    QCOMPARE(BackUpAt(path(), Noon()), backups[0]);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // and the record
+}
+
+void TestBackup::savesNeverShareAFolder()
+{
+    // Two saves whose folder names are the same, hash and all: the second
+    // gets a folder of its own, and one's copies never prune the other's.
+    const auto [first, second] = CollidingSaves(m_dir->path());
+    for (const QString& save : {first, second}) {
+        QVERIFY(QDir().mkpath(QFileInfo(save).absolutePath()));
+        WriteFile(save, NthSave(0));
+    }
+    const std::string secondCopy = BackUpAt(second, Noon());
+    for (int n = 1; n <= 21; ++n) {
+        WriteFile(first, NthSave(n));
+        BackUpAt(first, Noon(n));
+    }
+
+    const auto firstCopies = ListBackups(Bytes(first), BackupsFolder());
+    const auto secondCopies = ListBackups(Bytes(second), BackupsFolder());
+    QCOMPARE(firstCopies.size(), 20u);
+    QCOMPARE(secondCopies, std::vector<std::string>{secondCopy});
+    const QString secondFolder = QFileInfo(QString::fromStdString(secondCopy)).absolutePath();
+    const QString firstFolder = QFileInfo(QString::fromStdString(firstCopies[0])).absolutePath();
+    QCOMPARE(firstFolder, secondFolder + "-2");
+    QCOMPARE(ReadFile(secondFolder + "/save-path.txt"), QFile::encodeName(second) + "\n");
+    QCOMPARE(ReadFile(firstFolder + "/save-path.txt"), QFile::encodeName(first) + "\n");
 }
 
 void TestBackup::failedBackupWritesNothing_data()
@@ -208,7 +305,7 @@ void TestBackup::failedBackupWritesNothing()
             ApplyReset(fullPath(), host);
         } catch (const IoFailure& failure) {
             const QString copy = QString::fromStdString(failure.path());
-            if (!QRegularExpression("^" + QRegularExpression::escape(folder) + "/Game00-\\d{8}-\\d{6}\\.sav$")
+            if (!QRegularExpression("^" + QRegularExpression::escape(folder) + "/" + kCopyName + "$")
                      .match(copy).hasMatch())
                 return "the report names " + copy;
             if (QString::fromStdString(FailureReportText(failure)) != report.arg(copy).left(127))
@@ -242,7 +339,8 @@ void TestBackup::failedBackupWritesNothing()
         QVERIFY2(result.isEmpty(), qPrintable(result));
     }
     QCOMPARE(ReadFile(path()), MakeSave());
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^(?!save-path\\.txt$)")),
+             QStringList());
     QCOMPARE(QDir(path("state/lanternmoss")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -279,6 +377,9 @@ void TestBackup::sparseSaveStaysSparse()
     QCOMPARE(file.read(2 * 4096), QByteArray(4096, '\0') + farBytes);
     QVERIFY(file.seek(kLength - 4096));
     QCOMPARE(file.read(8192), QByteArray(4096, '\0'));
+
+    // Unchanged, it is compared through its data alone and not copied again.
+    QCOMPARE(BackUpAt(path(), Noon(1)), copy);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

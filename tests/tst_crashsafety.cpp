@@ -62,6 +62,11 @@ QString TestCrashSafety::BackupFault() const
     for (const QString& folder : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QDir saveFolder(backups.filePath(folder));
         for (const QString& name : saveFolder.entryList(QDir::Files | QDir::Hidden)) {
+            if (name == "save-path.txt") {
+                if (ReadFile(saveFolder.filePath(name)) != QFile::encodeName(save()) + "\n")
+                    return "the folder's record names another save";
+                continue;
+            }
             if (!name.startsWith("Game00-") || !name.endsWith(".sav"))
                 return "a stray file is left among the backups: " + name;
             if (ReadFile(saveFolder.filePath(name)) != m_before)

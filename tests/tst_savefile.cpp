@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -413,11 +414,14 @@ void TestSaveFile::scanNeverWaitsOnOtherFileSystems()
             for (;;)
                 pause();
         }
+        const std::string state = UseOwnStateFolderIfClosed();
         char answer = 0;
         (void)!read(go[0], &answer, 1);
         alarm(30);  // a scan that waits on the stopped server ends here
         RecordingHost host;
-        _exit(IsValidSaveFile(name, host) && host.messages.empty() ? 0 : 1);
+        const bool valid = IsValidSaveFile(name, host) && host.messages.empty();
+        rmdir(state.c_str());
+        _exit(valid ? 0 : 1);
     }
     char opened = 0;
     QVERIFY(read(ready[0], &opened, 1) == 1 && opened == '1');
@@ -619,9 +623,7 @@ void TestSaveFile::journalNotWrittenWritesNothing()
     WriteFile(path("state"), "a file where the state folder should be");
     const QByteArray stateHome = fault == "file" ? QFile::encodeName(path("state")) : qgetenv("XDG_STATE_HOME");
     const ScopedEnv state("XDG_STATE_HOME", stateHome);
-    struct stat info {};
-    QCOMPARE(stat(Bytes(path()).c_str(), &info), 0);
-    const std::string journal = ResetJournal(JournalFolder(), info.st_dev, info.st_ino).path();
+    const QString journalName = "[0-9a-f]+-[0-9a-f]+\\.[0-9]{9}\\.journal";
 
     RecordingHost host;
     std::optional<IoFailure> failure;
@@ -636,10 +638,12 @@ void TestSaveFile::journalNotWrittenWritesNothing()
         failure = caught;
     }
     QVERIFY(failure);
-    QCOMPARE(QString::fromStdString(failure->path()), QString::fromStdString(journal));
-    QCOMPARE(QString::fromStdString(FailureReportText(*failure)), report.arg(QString::fromStdString(journal)).left(127));
+    const QString journal = QString::fromStdString(failure->path());
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(JournalFolder())) + "/"
+                                + journalName + "$").match(journal).hasMatch(), qPrintable(journal));
+    QCOMPARE(QString::fromStdString(FailureReportText(*failure)), report.arg(journal).left(127));
     QCOMPARE(ReadFile(path()), MakeSave(100));
-    QVERIFY(access(journal.c_str(), F_OK) != 0);
+    QVERIFY(!QFile::exists(journal));
 }
 
 void TestSaveFile::failureReport_data()

@@ -173,8 +173,8 @@ void TestSavePlaces::showBackups()
     QApplication::sendEvent(&dlg, &event);
     QTRY_VERIFY(!f.prompts.messages.empty() || !f.foldersShown.empty());
 
-    const QString folder = QString::fromStdString(
-        savefile::BackupFolderFor(f.savePath().toStdString(), savefile::BackupsFolder()));
+    const QString folder = QString::fromStdString(savefile::BackupsFolder() + "/"
+                                                  + savefile::BackupFolderName(f.savePath().toStdString()));
     if (situation == "none" || situation == "no path") {
         QCOMPARE(f.prompts.texts(), QStringList{kNoBackups});
         QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
@@ -183,7 +183,7 @@ void TestSavePlaces::showBackups()
         return;
     }
     QCOMPARE(f.foldersShown, std::vector<QString>{folder});
-    QVERIFY(QDir(folder).entryList(QDir::Files).size() == 1);
+    QVERIFY(QDir(folder).entryList({"*.sav"}, QDir::Files).size() == 1);
     if (situation == "reset")
         QCOMPARE(f.prompts.texts(), QStringList());
     else
@@ -206,11 +206,11 @@ void TestSavePlaces::failedBackupChangesNothing()
     QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
     QCOMPARE(f.prompts.messages.size(), 1u);
     const PromptRecord& report = f.prompts.messages[0];
-    const QString folder = QString::fromStdString(
-        savefile::BackupFolderFor(f.savePath().toStdString(), savefile::BackupsFolder()));
+    const QString folder = QString::fromStdString(savefile::BackupsFolder() + "/"
+                                                  + savefile::BackupFolderName(f.savePath().toStdString()));
     QString text = report.text;
-    text.replace(QRegularExpression("Game00-\\d{8}-\\d{6}"), "Game00-YYYYMMDD-HHMMSS");
-    QCOMPARE(text, (folder + "/Game00-YYYYMMDD-HHMMSS.sav contains an invalid path.").left(127));
+    text.replace(QRegularExpression("Game00-0001-\\d{8}-\\d{6}"), "Game00-0001-YYYYMMDD-HHMMSS");
+    QCOMPARE(text, (folder + "/Game00-0001-YYYYMMDD-HHMMSS.sav contains an invalid path.").left(127));
     QCOMPARE(report.icon, PromptIcon::Critical);
     QCOMPARE(f.status(), "Current configuration has not been saved.");
     QCOMPARE(dlg.m_bModified, 1);

@@ -298,11 +298,12 @@ void CReseedDlg::OnShowBackups()
     const std::string path = PathBytes();
     const std::string backups = savefile::BackupsFolder();
     const std::string fullPath = path.empty() ? path : savefile::FullPath(path);
-    if (fullPath.empty() || backups.empty() || savefile::ListBackups(fullPath, backups).empty()) {
+    const auto found = fullPath.empty() ? std::nullopt : savefile::FindBackupFolder(fullPath, backups);
+    if (!found || savefile::ListBackups(fullPath, backups).empty()) {
         m_services.prompts.Message(this, kNoBackups, m_services.title, PromptIcon::None);
         return;
     }
-    const QString folder = QFile::decodeName(savefile::BackupFolderFor(fullPath, backups).c_str());
+    const QString folder = QFile::decodeName(found->c_str());
     if (!m_services.showFolder || !m_services.showFolder(folder))
         m_services.prompts.Message(this, kBackupsAreIn.arg(folder), m_services.title, PromptIcon::None);
 }
