@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <span>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -93,8 +94,13 @@ private slots:
     void failedResetLeavesSaveUnchanged();
     void interruptedResetIsPlayedBack_data();
     void interruptedResetIsPlayedBack();
-    void tornJournalIsRemoved_data();
-    void tornJournalIsRemoved();
+    void journalWeighedAgainstTheSave_data();
+    void journalWeighedAgainstTheSave();
+    void journalFoundHoweverTheSaveIsReached_data();
+    void journalFoundHoweverTheSaveIsReached();
+    void journalNeverAppliedToAnotherFile();
+    void journalCheckedBeforeUse_data();
+    void journalCheckedBeforeUse();
     void journalNotWrittenWritesNothing_data();
     void journalNotWrittenWritesNothing();
     void failureReport_data();
@@ -571,39 +577,237 @@ void TestSaveFile::interruptedResetIsPlayedBack()
     QCOMPARE(host.messages.size(), size_t(1));
 }
 
-void TestSaveFile::tornJournalIsRemoved_data()
+void TestSaveFile::journalWeighedAgainstTheSave_data()
 {
-    QTest::addColumn<int>("keep");      // bytes of the journal kept; -1: all
-    QTest::addColumn<int>("flipByte");  // a byte to change; -1: none
-    QTest::newRow("empty") << 0 << -1;
-    QTest::newRow("cut short") << 100 << -1;
-    QTest::newRow("last byte missing") << int(kJournalSize) - 1 << -1;
-    QTest::newRow("length changed") << -1 << 33;
-    QTest::newRow("checksum changed") << -1 << int(kJournalSize) - 1;
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("rangesWritten");  // of the Reset's four writes, before it was killed
+    QTest::addColumn<QString>("since");      // what happened to the save since
+    QTest::addColumn<bool>("putBack");
+    QTest::newRow("nothing written") << 2000 << 0 << "" << false;
+    QTest::newRow("fully reset") << 2000 << 4 << "" << false;
+    QTest::newRow("cut short after the first marker") << 2000 << 1 << "" << true;
+    QTest::newRow("cut short after the second marker") << 2000 << 2 << "" << true;
+    QTest::newRow("cut short after the seed") << 2000 << 3 << "" << true;
+    QTest::newRow("cut short, a save longer than the markers") << 20000 << 3 << "" << true;
+    QTest::newRow("the game rewrote it in place") << 2000 << 2 << "rewrite" << false;
+    QTest::newRow("deleted and made again") << 2000 << 2 << "recreate" << false;
+    QTest::newRow("replaced by a rename") << 2000 << 2 << "rename" << false;
+    QTest::newRow("a backup copied over it") << 2000 << 2 << "backup" << false;
 }
 
-void TestSaveFile::tornJournalIsRemoved()
+void TestSaveFile::journalWeighedAgainstTheSave()
 {
-    // A journal that does not check out was cut short while it was written,
-    // so the save was never touched: it is removed and the save left alone.
-    QFETCH(int, keep);
-    QFETCH(int, flipByte);
-    WriteFile(path(), MakeSave());
+    // Only a save that is, range by range, partly as before the Reset and
+    // partly as after it is one our Reset left: that alone is put back.
+    QFETCH(int, length);
+    QFETCH(int, rangesWritten);
+    QFETCH(QString, since);
+    QFETCH(bool, putBack);
+    const QByteArray before = MakeSave(length);
+    WriteFile(path(), before);
+    InterruptReset(path(), rangesWritten);
+
+    QByteArray newer = MakeSave(18000);
+    newer.replace(1383, 5, "Newer");
+    if (since == "rewrite" || since == "recreate") {
+        if (since == "recreate")
+            QVERIFY(QFile::remove(path()));
+        WriteFile(path(), newer);
+    } else if (since == "rename") {
+        WriteFile(path("Game00.sav.new"), newer);
+        QCOMPARE(rename(Bytes(path("Game00.sav.new")).c_str(), Bytes(path()).c_str()), 0);
+    } else if (since == "backup") {
+        WriteFile(path(), before);
+    }
+    const QByteArray found = ReadFile(path());
+
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(path()), host));
+    QCOMPARE(host.texts(), putBack ? QStringList{InterruptedText(path())} : QStringList());
+    QCOMPARE(ReadFile(path()), putBack ? before : found);
+    QCOMPARE(JournalsLeft(), QStringList());
+}
+
+void TestSaveFile::journalFoundHoweverTheSaveIsReached_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("through a linked folder") << "link";
+    QTest::newRow("by a relative path") << "relative";
+    QTest::newRow("through a bind mount") << "bind";
+    QTest::newRow("mounted again under another device number") << "remount";
+}
+
+void TestSaveFile::journalFoundHoweverTheSaveIsReached()
+{
+    QFETCH(QString, way);
+    const bool mounts = way == "bind" || way == "remount";
+    if (mounts && getuid() != 0)
+        QSKIP("needs root to mount");
+    const QString real = path("real");
+    QVERIFY(QDir().mkpath(real));
+    QString opened = real + "/Game00.sav";
+    std::vector<QStringList> undo;  // commands that put the machine back, last first
+    const auto cleanUp = qScopeGuard([&] {
+        for (auto step = undo.rbegin(); step != undo.rend(); ++step)
+            QProcess::execute(step->first(), step->mid(1));
+    });
+    // What the command printed, or nothing when it failed.
+    const auto run = [&](const QString& program, const QStringList& arguments) -> std::optional<QString> {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+
+    QString loopDevice;
+    if (way == "remount") {
+        // An ext4 image with room for birth times, on a loop device.
+        const QString image = path("disk.img");
+        QVERIFY(QFile::resize(image, 64 << 20) || (WriteFile(image, {}), QFile::resize(image, 64 << 20)));
+        if (!run("mkfs.ext4", {"-q", "-F", "-I", "256", image}))
+            QSKIP("mkfs.ext4 is missing");
+        loopDevice = run("losetup", {"-f", "--show", image}).value_or(QString());
+        if (loopDevice.isEmpty())
+            QSKIP("this machine has no loop devices");
+        undo.push_back({"losetup", "-d", loopDevice});
+        QVERIFY(run("mount", {loopDevice, real}));
+        undo.push_back({"umount", real});
+    }
+    const QByteArray before = MakeSave(2000);
+    WriteFile(real + "/Game00.sav", before);
+    InterruptReset(real + "/Game00.sav");
+
+    struct stat was {};
+    QCOMPARE(stat(Bytes(real + "/Game00.sav").c_str(), &was), 0);
+    if (way == "link") {
+        QVERIFY(QFile::link(real, path("link")));
+        opened = path("link") + "/Game00.sav";
+    } else if (way == "relative") {
+        QVERIFY(QDir::setCurrent(real));
+        undo.push_back({"true"});
+        opened = "Game00.sav";
+    } else if (way == "bind") {
+        QVERIFY(QDir().mkpath(path("bind")));
+        QVERIFY(run("mount", {"--bind", real, path("bind")}));
+        undo.push_back({"umount", path("bind")});
+        opened = path("bind") + "/Game00.sav";
+    } else if (way == "remount") {
+        // Another loop device, taken while the first is still held, gives
+        // the file system another number.
+        QVERIFY(run("umount", {real}));
+        undo.pop_back();
+        const QString again = run("losetup", {"-f", "--show", path("disk.img")}).value_or(QString());
+        QVERIFY(!again.isEmpty());
+        undo.push_back({"losetup", "-d", again});
+        QVERIFY(run("mount", {again, real}));
+        undo.push_back({"umount", real});
+        struct stat now {};
+        QCOMPARE(stat(Bytes(opened).c_str(), &now), 0);
+        QVERIFY(now.st_dev != was.st_dev);
+    }
+
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(opened), host));
+    const QString shown = QString::fromStdString(FullPath(Bytes(opened)));
+    if (way == "relative")
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    QCOMPARE(host.texts(), QStringList{InterruptedText(shown)});
+    QCOMPARE(ReadFile(real + "/Game00.sav"), before);
+    QCOMPARE(JournalsLeft(), QStringList());
+}
+
+void TestSaveFile::journalNeverAppliedToAnotherFile()
+{
+    // A copy of a half-reset save is another file with the same bytes: the
+    // journal is not its, and stays for the save it was written for.
+    const QByteArray before = MakeSave(2000);
+    WriteFile(path(), before);
     InterruptReset(path());
-    const QByteArray touched = ReadFile(path());
+    const QByteArray halfReset = ReadFile(path());
+    WriteFile(path("copy.sav"), halfReset);
+
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(path("copy.sav")), host));
+    QCOMPARE(host.texts(), QStringList());
+    QCOMPARE(ReadFile(path("copy.sav")), halfReset);
+    QCOMPARE(JournalsLeft().size(), 1);
+
+    QVERIFY(IsValidSaveFile(Bytes(path()), host));
+    QCOMPARE(host.texts(), QStringList{InterruptedText(path())});
+    QCOMPARE(ReadFile(path()), before);
+}
+
+void TestSaveFile::journalCheckedBeforeUse_data()
+{
+    QTest::addColumn<QString>("forgery");
+    QTest::addColumn<bool>("stays");  // another version's journal is not ours to remove
+    for (const char* forgery : {"empty", "cut short", "last byte missing", "one byte too long", "checksum wrong",
+                                "a range count of 17", "a range wider", "a range moved", "the markers' bytes",
+                                "length after short of the markers", "length after of 1 TiB",
+                                "length before of 0"})
+        QTest::newRow(forgery) << QString(forgery) << false;
+    QTest::newRow("another version") << "another version" << true;
+}
+
+void TestSaveFile::journalCheckedBeforeUse()
+{
+    // A journal is taken only as this program writes it: cut off (torn) or
+    // describing another Reset than ours (forged, with a valid checksum), it
+    // is removed and the save is not touched.
+    QFETCH(QString, forgery);
+    QFETCH(bool, stays);
+    WriteFile(path(), MakeSave(2000));
+    InterruptReset(path());
+    const QByteArray halfReset = ReadFile(path());
     const QString journal = QString::fromStdString(JournalFolder()) + "/" + JournalsLeft().value(0);
     QByteArray bytes = ReadFile(journal);
     QCOMPARE(bytes.size(), qsizetype(kJournalSize));
-    if (keep >= 0)
-        bytes.truncate(keep);
-    if (flipByte >= 0)
-        bytes[flipByte] = char(bytes[flipByte] ^ 0x40);
+
+    JournalRecord record;
+    QCOMPARE(DecodeJournal(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()), record),
+             JournalCheck::Whole);
+    const auto encoded = [&] {
+        const auto forged = EncodeJournal(record);
+        return QByteArray(reinterpret_cast<const char*>(forged.data()), forged.size());
+    };
+    if (forgery == "empty")
+        bytes.clear();
+    else if (forgery == "cut short")
+        bytes.truncate(100);
+    else if (forgery == "last byte missing")
+        bytes.chop(1);
+    else if (forgery == "one byte too long")
+        bytes.append('\0');
+    else if (forgery == "checksum wrong")
+        bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x40);
+    else if (forgery == "another version")
+        bytes[7] = 3;
+    else {
+        if (forgery == "a range count of 17")
+            record.ranges[0].countBefore = 17;
+        else if (forgery == "a range wider")
+            record.ranges[2].width = 5;
+        else if (forgery == "a range moved")
+            record.ranges[3].offset += 1;
+        else if (forgery == "the markers' bytes")
+            record.ranges[1].after[0] = 2;
+        else if (forgery == "length after short of the markers")
+            record.lengthAfter = 17027;
+        else if (forgery == "length after of 1 TiB")
+            record.lengthAfter = std::uint64_t{1} << 40;
+        else if (forgery == "length before of 0")
+            record.lengthBefore = 0;
+        bytes = encoded();
+    }
     WriteFile(journal, bytes);
 
     RecordingHost host;
     QVERIFY(IsValidSaveFile(Bytes(path()), host));
-    QVERIFY(host.messages.empty());
-    QCOMPARE(ReadFile(path()), touched);
+    QCOMPARE(host.texts(), QStringList());
+    QCOMPARE(ReadFile(path()), halfReset);
+    QCOMPARE(QFile::exists(journal), stays);
+    QFile::remove(journal);
 }
 
 void TestSaveFile::journalNotWrittenWritesNothing_data()
