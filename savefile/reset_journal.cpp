@@ -182,7 +182,7 @@ std::vector<FoundJournal> ReadJournals(const std::string& folder)
         if (name.starts_with('.') || !name.ends_with(".journal"))
             continue;
         const std::string path = folder + "/" + name;
-        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
         if (fd < 0 && (errno == ENOENT || errno == ELOOP))
             continue;  // gone meanwhile, or a link: not one we wrote
         if (fd < 0)

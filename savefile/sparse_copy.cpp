@@ -91,7 +91,10 @@ int CopySparse(int from, int to)
         at = hole;
     }
     // The trailing hole, if any, and a file that shrank meanwhile.
-    if (ftruncate(to, size) != 0)
+    struct stat copied {};
+    if (fstat(to, &copied) != 0)
+        return errno;
+    if (copied.st_size != size && ftruncate(to, size) != 0)
         return errno;
     return 0;
 }

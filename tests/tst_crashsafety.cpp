@@ -9,10 +9,16 @@
 #include "save_fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +36,19 @@ private slots:
     void killedAnywhere();
     void failingCallsFromTheNthOn_data();
     void failingCallsFromTheNthOn();
+    void durableInOrder_data();
+    void durableInOrder();
+    void unreadableJournalStops_data();
+    void unreadableJournalStops();
+    void failedPlayBackKeepsJournal_data();
+    void failedPlayBackKeepsJournal();
+    void copyByHandKeepsEveryByte();
+    void killedCopyOnFuseLeavesNothing();
 
 private:
-    Run Tool(const QString& command, const QStringList& strace = {});
+    Run Tool(const QString& command, const QStringList& strace = {}, const QString& dataHome = {});
+    // Leaves the save as a Reset killed after its second write does.
+    QString HalfReset();
     QString save() const { return m_dir.filePath("Game00.sav"); }
     QStringList journals() const { return QDir(m_dir.filePath("state/lanternmoss")).entryList(QDir::Files); }
     // Every file in the backup folders: whole copies of the save before the Reset only.
@@ -76,12 +92,12 @@ QString TestCrashSafety::BackupFault() const
     return {};
 }
 
-Run TestCrashSafety::Tool(const QString& command, const QStringList& strace)
+Run TestCrashSafety::Tool(const QString& command, const QStringList& strace, const QString& dataHome)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_STATE_HOME", m_dir.filePath("state"));
-    env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+    env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? m_dir.filePath("data") : dataHome);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QStringList toolArgs{command, save()};
@@ -132,17 +148,22 @@ void TestCrashSafety::failingCallsFromTheNthOn_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("error");
-    QTest::newRow("copy_file_range EIO") << "copy_file_range" << "EIO";
-    QTest::newRow("copy_file_range ENOSPC") << "copy_file_range" << "ENOSPC";
-    QTest::newRow("linkat ENOSPC") << "linkat" << "ENOSPC";
-    QTest::newRow("pwrite64 EIO") << "pwrite64" << "EIO";
-    QTest::newRow("pwrite64 ENOSPC") << "pwrite64" << "ENOSPC";
-    QTest::newRow("fdatasync EIO") << "fdatasync" << "EIO";
-    QTest::newRow("write EIO") << "write" << "EIO";
-    QTest::newRow("write ENOSPC") << "write" << "ENOSPC";
-    QTest::newRow("fsync EIO") << "fsync" << "EIO";
-    QTest::newRow("unlink EIO") << "unlink" << "EIO";
-    QTest::newRow("mkdir EACCES") << "mkdir" << "EACCES";
+    QTest::addColumn<QString>("once");  // fail only the Nth call, not every one from it on
+    QTest::addColumn<QString>("always");  // a call that fails every time besides
+    QTest::newRow("copy_file_range EIO") << "copy_file_range" << "EIO" << "" << "";
+    QTest::newRow("copy_file_range ENOSPC") << "copy_file_range" << "ENOSPC" << "" << "";
+    QTest::newRow("linkat ENOSPC") << "linkat" << "ENOSPC" << "" << "";
+    QTest::newRow("pwrite64 EIO") << "pwrite64" << "EIO" << "" << "";
+    QTest::newRow("pwrite64 ENOSPC") << "pwrite64" << "ENOSPC" << "" << "";
+    QTest::newRow("fdatasync EIO") << "fdatasync" << "EIO" << "" << "";
+    QTest::newRow("write EIO") << "write" << "EIO" << "" << "";
+    QTest::newRow("write ENOSPC") << "write" << "ENOSPC" << "" << "";
+    QTest::newRow("fsync EIO") << "fsync" << "EIO" << "" << "";
+    QTest::newRow("unlink EIO") << "unlink" << "EIO" << "" << "";
+    QTest::newRow("mkdir EACCES") << "mkdir" << "EACCES" << "" << "";
+    // The journal's removal fails after its unlink, and the rollback cannot
+    // shrink the save: the journal must be written again for the next opening.
+    QTest::newRow("one fsync EIO, every ftruncate EIO") << "fsync" << "EIO" << "once" << "ftruncate";
 }
 
 void TestCrashSafety::failingCallsFromTheNthOn()
@@ -150,10 +171,16 @@ void TestCrashSafety::failingCallsFromTheNthOn()
     // Every call of the kind fails from the Nth on, the rollback's own too.
     QFETCH(QString, call);
     QFETCH(QString, error);
+    QFETCH(QString, once);
+    QFETCH(QString, always);
     for (int n = 1;; ++n) {
         QVERIFY2(n < 200, "the Reset never ran to its end");
         WriteFile(save(), m_before);
-        const Run failed = Tool("reset", {"-e", "trace=" + call, "-e", QString("inject=%1:error=%2:when=%3+").arg(call, error).arg(n)});
+        QStringList strace{"-e", "trace=" + call + (always.isEmpty() ? "" : "," + always), "-e",
+                           QString("inject=%1:error=%2:when=%3%4").arg(call, error).arg(n).arg(once.isEmpty() ? "+" : "")};
+        if (!always.isEmpty())
+            strace << "-e" << QString("inject=%1:error=EIO").arg(always);
+        const Run failed = Tool("reset", strace);
         const QString where = QString("%1 failing from #%2").arg(call).arg(n);
         if (failed.exitCode == 0) {
             // No such call failed: the Reset reported done, and it is.
@@ -164,7 +191,7 @@ void TestCrashSafety::failingCallsFromTheNthOn()
         }
         // Reported as failed (its text may be lost when writes to standard output fail too).
         QVERIFY2(failed.exitCode == 3, qPrintable(where + ": " + failed.output));
-        if (call == "pwrite64") {
+        if (call == "pwrite64" && always.isEmpty()) {
             // The rollback carries on past its own failed writes: the length
             // is back at once, the rest when the save is next opened.
             QVERIFY2(ReadFile(save()).size() == m_before.size(), qPrintable(where + ": the save stayed grown"));
@@ -175,6 +202,218 @@ void TestCrashSafety::failingCallsFromTheNthOn()
         QVERIFY2(journals().isEmpty(), qPrintable(where + ": a journal is left"));
         QVERIFY2(BackupFault().isEmpty(), qPrintable(where + ": " + BackupFault()));
     }
+}
+
+
+QString TestCrashSafety::HalfReset()
+{
+    WriteFile(save(), m_before);
+    const Run killed = Tool("reset", {"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=3"});
+    if (killed.exitCode != -1 || journals().size() != 1)
+        return {};
+    return m_dir.filePath("state/lanternmoss/" + journals().first());
+}
+
+void TestCrashSafety::durableInOrder_data()
+{
+    // Each row: every A comes before the first B; or, for "between", an A
+    // comes after the last B and before the first C.
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("c");
+    QTest::newRow("the copy is synced before it is named") << "copy sync" << "copy named" << "";
+    QTest::newRow("the copy is named before the save is written") << "copy named" << "save written" << "";
+    QTest::newRow("the copy's folder is synced after it is named") << "backup folder synced" << "copy named" << "save written";
+    QTest::newRow("the journal is synced before it is named") << "journal sync" << "journal named" << "";
+    QTest::newRow("the journal is named before the save is written") << "journal named" << "save written" << "";
+    QTest::newRow("the state folder is synced after the journal is named") << "state folder synced" << "journal named" << "save written";
+    QTest::newRow("the save is written before it is synced") << "save written" << "save sync" << "";
+    QTest::newRow("the save is synced before the journal is removed") << "save sync" << "journal removed" << "";
+    QTest::newRow("the state folder is synced after the journal is removed") << "state folder synced" << "journal removed" << "end";
+}
+
+void TestCrashSafety::durableInOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, c);
+    WriteFile(save(), m_before);
+    QDir(m_dir.filePath("data")).removeRecursively();  // so that a copy is made
+    const QString trace = m_dir.filePath("trace.txt");
+    QFile::remove(trace);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", m_dir.filePath("state"));
+    env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+    process.setProcessEnvironment(env);
+    process.start("strace", {"-f", "-qq", "-y", "-s", "4096", "-o", trace, "-e",
+                             "trace=fsync,fdatasync,linkat,link,unlink,pwrite64", RESET_TOOL, "reset", save()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    // The events, named by what they do to which file.
+    const QString backups = m_dir.filePath("data/lanternmoss/backups/");
+    const QString state = m_dir.filePath("state/lanternmoss");
+    QStringList events;
+    QHash<QString, qsizetype> unnamedSyncs;  // descriptor of an unnamed file: its last sync among the events
+    for (const QString& line : QString::fromUtf8(ReadFile(trace)).split('\n')) {
+        const QString call = line.section(' ', 1).section('(', 0, 0);
+        const QString fd = line.section('(', 1).section('<', 0, 0);
+        const QString target = line.section('<', 1).section('>', 0, 0);
+        const bool named = line.contains(".sav\"") || line.contains(".journal\"");
+        if (call == "fsync" && target.contains("/#")) {
+            unnamedSyncs[fd] = events.size();
+            events << "unnamed sync";
+        } else if (call == "fsync" && target.startsWith(backups) && !target.section('/', -1).contains('.')) {
+            events << "backup folder synced";
+        } else if (call == "fsync" && target == state) {
+            events << "state folder synced";
+        } else if (call == "linkat" || call == "link") {
+            // The sync of the unnamed file now named is the copy's, the
+            // journal's, or the backup folder's record's.
+            const bool copy = line.contains(backups) && line.contains(".sav\"");
+            const QString linked = QRegularExpression("/proc/self/fd/(\\d+)").match(line).captured(1);
+            if (unnamedSyncs.contains(linked))
+                events[unnamedSyncs.take(linked)] = copy ? "copy sync" : named ? "journal sync" : "record sync";
+            if (named)
+                events << (copy ? "copy named" : "journal named");
+        } else if (call == "pwrite64" && target == save()) {
+            events << "save written";
+        } else if (call == "fdatasync" && target == save()) {
+            events << "save sync";
+        } else if (call == "unlink" && line.contains(state) && line.contains(".journal\"")) {
+            events << "journal removed";
+        }
+    }
+    events << "end";
+    QVERIFY2(events.contains(a) && events.contains(b), qPrintable(events.join(", ")));
+    if (c.isEmpty()) {
+        QVERIFY2(events.lastIndexOf(a) < events.indexOf(b), qPrintable(events.join(", ")));
+    } else {
+        const qsizetype after = events.lastIndexOf(b);
+        const qsizetype found = events.indexOf(a, after);
+        QVERIFY2(found >= 0 && found < events.indexOf(c, after), qPrintable(events.join(", ")));
+    }
+}
+
+void TestCrashSafety::unreadableJournalStops_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("read EIO") << "read" << "EIO" << "A hardware I/O error was reported while accessing %1.";
+    QTest::newRow("open EIO") << "openat" << "EIO" << "A hardware I/O error was reported while accessing %1.";
+    QTest::newRow("too many open files") << "openat" << "EMFILE" << "%1 could not be opened because there are too many open files.";
+}
+
+void TestCrashSafety::unreadableJournalStops()
+{
+    // A journal that cannot be read is not torn: the operation stops with a
+    // report naming it, and the next opening plays it back.
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    QFETCH(QString, report);
+    const QString journal = HalfReset();
+    QVERIFY(!journal.isEmpty());
+    const QByteArray halfReset = ReadFile(save());
+
+    const Run stopped = Tool("open", {"-P", journal, "-e", "trace=" + call, "-e", QString("inject=%1:error=%2").arg(call, error)});
+    QCOMPARE(stopped.exitCode, 3);
+    QCOMPARE(stopped.output, "failure: " + report.arg(journal).left(127) + "\n");
+    QCOMPARE(ReadFile(save()), halfReset);
+    QVERIFY(QFile::exists(journal));
+
+    const Run reopened = Tool("open");
+    QCOMPARE(reopened.exitCode, 0);
+    QVERIFY2(reopened.output.startsWith("message: The last Reset of "), qPrintable(reopened.output));
+    QCOMPARE(ReadFile(save()), m_before);
+    QVERIFY(journals().isEmpty());
+}
+
+void TestCrashSafety::failedPlayBackKeepsJournal_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::newRow("a write") << "pwrite64";
+    QTest::newRow("the shrink") << "ftruncate";
+    QTest::newRow("the sync") << "fdatasync";
+}
+
+void TestCrashSafety::failedPlayBackKeepsJournal()
+{
+    QFETCH(QString, call);
+    const QString journal = HalfReset();
+    QVERIFY(!journal.isEmpty());
+
+    const Run failed = Tool("open", {"-e", "trace=" + call, "-e", QString("inject=%1:error=EIO").arg(call)});
+    QCOMPARE(failed.exitCode, 3);
+    QVERIFY(QFile::exists(journal));
+
+    const Run reopened = Tool("open");
+    QCOMPARE(reopened.exitCode, 0);
+    QCOMPARE(ReadFile(save()), m_before);
+    QVERIFY(journals().isEmpty());
+}
+
+void TestCrashSafety::copyByHandKeepsEveryByte()
+{
+    // Where the kernel cannot copy between the two file systems (EXDEV) and
+    // cannot share blocks, the copy is made by hand, range by range.
+    QByteArray sparse = m_before;
+    sparse.append(QByteArray(1 << 20, '\0'));
+    sparse.append(QByteArray(70000, 'x'));  // more than one buffer, far from the start
+    sparse.append(QByteArray(5000, '\0'));
+    WriteFile(save(), sparse);
+    QDir(m_dir.filePath("data")).removeRecursively();
+    const Run done = Tool("reset", {"-e", "trace=copy_file_range,ioctl", "-e", "inject=copy_file_range:error=EXDEV",
+                                    "-e", "inject=ioctl:error=EOPNOTSUPP"});
+    QCOMPARE(done.exitCode, 0);
+    QDir backups(m_dir.filePath("data/lanternmoss/backups"));
+    const QStringList folders = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    const QStringList copies = QDir(backups.filePath(folders[0])).entryList({"*.sav"});
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(ReadFile(backups.filePath(folders[0] + "/" + copies[0])) == sparse);
+    QDir(m_dir.filePath("data")).removeRecursively();
+}
+
+void TestCrashSafety::killedCopyOnFuseLeavesNothing()
+{
+    // FUSE has no unnamed files: the copy is made under a hidden stand-in
+    // name, and what a killed copy left is cleared by the next one.
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
+    const QString source = m_dir.filePath("fuse-source");
+    const QString mount = m_dir.filePath("fuse-data");
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(mount));
+    QProcess server;
+    server.start("bindfs", {"-f", source, mount});
+    QVERIFY2(server.waitForStarted(), "bindfs is missing (scripts/install-deps)");
+    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("mountpoint", {"-q", mount}) == 0
+                                 || server.state() == QProcess::NotRunning, 10000);
+    if (server.state() == QProcess::NotRunning)
+        QSKIP("this machine cannot mount FUSE file systems");
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute("fusermount3", {"-u", mount});
+        server.waitForFinished();
+    });
+
+    const auto standIns = [&] {
+        QStringList found;
+        QDirIterator it(source, {"*.partial"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    bool leftOne = false;
+    for (int n = 1; n <= 4; ++n) {
+        WriteFile(save(), m_before);
+        Tool("reset", {"-e", "trace=fsync", "-e", QString("inject=fsync:signal=SIGKILL:when=%1").arg(n)}, mount);
+        leftOne = leftOne || !standIns().isEmpty();
+        WriteFile(save(), m_before);
+        QCOMPARE(Tool("reset", {}, mount).exitCode, 0);
+        QCOMPARE(standIns(), QStringList());
+    }
+    QVERIFY2(leftOne, "no kill left a stand-in: the test proves nothing");
 }
 
 }  // namespace
