@@ -25,6 +25,13 @@ off_t NextData(int fd, off_t at, off_t size)
     return errno == ENXIO ? size : at;
 }
 
+// Where the data at `at` ends: the next hole, or the end of the file.
+off_t NextHole(int fd, off_t at, off_t size)
+{
+    const off_t hole = lseek(fd, at, SEEK_HOLE);
+    return hole >= 0 ? std::min(hole, size) : size;
+}
+
 bool ReadFully(int fd, char* into, std::size_t size, off_t at)
 {
     for (std::size_t done = 0; done < size;) {
@@ -53,7 +60,9 @@ bool SameContent(int a, int b)
         const off_t start = std::min(NextData(a, at, size), NextData(b, at, size));
         if (start >= size)
             break;
-        const auto chunk = static_cast<std::size_t>(std::min<off_t>(bytesA.size(), size - start));
+        // Up to where neither holds data any more.
+        const off_t dataEnd = std::max(NextHole(a, start, size), NextHole(b, start, size));
+        const auto chunk = static_cast<std::size_t>(std::min<off_t>(bytesA.size(), dataEnd - start));
         if (!ReadFully(a, bytesA.data(), chunk, start) || !ReadFully(b, bytesB.data(), chunk, start)
             || std::memcmp(bytesA.data(), bytesB.data(), chunk) != 0)
             return false;

@@ -86,6 +86,7 @@ private slots:
     void openElsewhereSeenWithoutLease_data();
     void openElsewhereSeenWithoutLease();
     void lockAloneKeepsOthersOut();
+    void heldThroughAVanishedMountIsSeen();
     void scanNeverWaitsOnOtherFileSystems();
     void refusedValuesWriteNothing();
     void resetWritesOnlyIntoSave_data();
@@ -367,6 +368,52 @@ void TestSaveFile::lockAloneKeepsOthersOut()
         QSKIP("needs root to act as another user");
     ShareWithNobody(m_dir.path(), path());
     const FileHolder holder(path(), FileHolder::Mode::Locked);
+    const std::string name = Bytes(path());
+    const int code = RunAsNobody([&] {
+        RecordingHost host;
+        return !IsValidSaveFile(name, host) && host.texts() == QStringList{"Couldn't open file!"} ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
+}
+
+void TestSaveFile::heldThroughAVanishedMountIsSeen()
+{
+    // A process of the user's opened the save through a bind mount that was
+    // then lazily unmounted: its mount can no longer be looked up anywhere,
+    // and a mount that cannot be resolved counts as holding the save.
+    if (getuid() != 0)
+        QSKIP("needs root to mount and to act as another user");
+    ShareWithNobody(m_dir.path(), path());
+    const QString bind = path("bind");
+    QVERIFY(QDir().mkpath(bind));
+    if (QProcess::execute("mount", {"--bind", m_dir.path(), bind}) != 0)
+        QSKIP("this machine cannot bind mount");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {bind}); });
+    int ready[2];
+    QVERIFY(pipe(ready) == 0);
+    const std::string held = Bytes(bind + "/Game00.sav");
+    const pid_t holder = fork();
+    if (holder == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(125);
+        prctl(PR_SET_DUMPABLE, 1);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int fd = open(held.c_str(), O_RDONLY);
+        (void)!write(ready[1], fd >= 0 ? "1" : "0", 1);
+        for (;;)
+            pause();
+    }
+    const auto stopHolder = qScopeGuard([&] {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
+    });
+    char opened = 0;
+    QVERIFY(read(ready[0], &opened, 1) == 1 && opened == '1');
+    QCOMPARE(QProcess::execute("umount", {"-l", bind}), 0);
+    unmount.dismiss();
+
     const std::string name = Bytes(path());
     const int code = RunAsNobody([&] {
         RecordingHost host;
