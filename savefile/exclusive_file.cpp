@@ -73,7 +73,7 @@ std::optional<ExclusiveFile> ExclusiveFile::Open(const std::string& path)
         close(fd);
         return std::nullopt;
     }
-    ExclusiveFile file(fd, FullPath(path), info.st_dev, info.st_ino);
+    ExclusiveFile file(fd, FullPath(path));
     if (!S_ISREG(info.st_mode))
         return std::nullopt;
     // Root opens any file for writing; a save nobody may write is read-only all the same.
@@ -121,14 +121,12 @@ std::string FullPath(const std::string& path)
     return full.empty() ? "/" : full;
 }
 
-ExclusiveFile::ExclusiveFile(int fd, std::string fullPath, dev_t device, ino_t inode)
-    : m_fd(fd), m_fullPath(std::move(fullPath)), m_device(device), m_inode(inode)
+ExclusiveFile::ExclusiveFile(int fd, std::string fullPath) : m_fd(fd), m_fullPath(std::move(fullPath))
 {
 }
 
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_fullPath(std::move(other.m_fullPath)),
-      m_device(other.m_device), m_inode(other.m_inode)
+    : m_fd(std::exchange(other.m_fd, -1)), m_fullPath(std::move(other.m_fullPath))
 {
 }
 

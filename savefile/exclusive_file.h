@@ -46,19 +46,15 @@ public:
 
     // For copying the file whole; reads through it must not rely on its position.
     int descriptor() const { return m_fd; }
-    dev_t device() const { return m_device; }
-    ino_t inode() const { return m_inode; }
     // Absolute, but with links left as they are: the path the user gave.
     const std::string& fullPath() const { return m_fullPath; }
 
 private:
-    ExclusiveFile(int fd, std::string fullPath, dev_t device, ino_t inode);
+    ExclusiveFile(int fd, std::string fullPath);
     [[noreturn]] void FailWrite(int error);
 
     int m_fd;
     std::string m_fullPath;
-    dev_t m_device;
-    ino_t m_inode;
 };
 
 }  // namespace savefile
