@@ -5,6 +5,7 @@
 
 #include "app/seed_generator.h"
 #include "app/settings_store.h"
+#include "finder/save_finder.h"
 #include "ui/help_request.h"
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"
@@ -30,7 +31,13 @@ int CReseedApp::InitInstance(const QString& savePath)
     prompts.SetHelpHandler([&](unsigned topic) { help.Request(QApplication::activeModalWidget(), topic); });
 
     // The window's modal run is the program's whole life.
-    const auto findSaves = [] { return savefile::FindSaves(savefile::FinderOptionsFromEnvironment()); };
+    const auto findSaves = [](const std::function<void(const finder::FoundSave&)>& found,
+                              const std::atomic<bool>& stop) {
+        finder::FinderOptions options = finder::FinderOptionsFromEnvironment();
+        options.onFound = found;
+        options.stop = &stop;
+        finder::FindSaves(options);
+    };
     const auto showFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     CReseedDlg dialog({prompts, help, settings, generator, m_names.title, findSaves, showFolder});
     if (!savePath.isEmpty())

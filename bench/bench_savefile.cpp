@@ -13,7 +13,7 @@
 #include "savefile/reset_journal.h"
 #include "savefile/save_backup.h"
 #include "savefile/save_file.h"
-#include "savefile/save_finder.h"
+#include "finder/save_finder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -236,12 +236,12 @@ std::string MakeBenchHome()
 // The chooser's look for saves, on a warm cache.
 void BM_FindSaves(benchmark::State& state)
 {
-    savefile::FinderOptions options;
+    finder::FinderOptions options;
     options.home = MakeBenchHome();
     options.budget = std::chrono::seconds(60);  // measure the whole walk
     std::size_t found = 0;
     for (auto _ : state)
-        found = savefile::FindSaves(options).size();
+        found = finder::FindSaves(options).size();
     state.counters["saves_found"] = benchmark::Counter(double(found));
 }
 BENCHMARK(BM_FindSaves)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -68,15 +68,19 @@ DialogFixture::DialogFixture()
 
 DialogServices DialogFixture::services()
 {
-    const auto findSaves = [this] {
+    // Runs on the look's own thread; the chooser waits for it to end.
+    const auto findSaves = [this](const std::function<void(const finder::FoundSave&)>& report,
+                                  const std::atomic<bool>&) {
         ++finderRuns;
-        return found;
+        for (const finder::FoundSave& save : found)
+            report(save);
     };
     const auto showFolder = [this](const QString& folder) {
         foldersShown.push_back(folder);
         return fileManagerWorks;
     };
-    return {prompts, help, settings, generator, kTitle, findSaves, showFolder};
+    // Long enough for a loaded machine: the fake look ends at once.
+    return {prompts, help, settings, generator, kTitle, findSaves, showFolder, std::chrono::seconds(60)};
 }
 
 QString DialogFixture::rememberSave(const QByteArray& bytes)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -81,8 +82,8 @@ public:
     HelpRequest help{viewer, prompts, QStringLiteral("/opt/lanternmoss.HLP"), kTitle};
     SettingsStore settings{dir.filePath(QStringLiteral("config/lanternmoss.INI"))};
     SeedGenerator generator;
-    std::vector<savefile::FoundSave> found;  // what the save finder finds
-    int finderRuns = 0;
+    std::vector<finder::FoundSave> found;  // what the save finder finds
+    std::atomic<int> finderRuns = 0;
     std::vector<QString> foldersShown;  // by the file manager
     bool fileManagerWorks = true;
     std::unique_ptr<CReseedDlg> dialog;

@@ -20,7 +20,7 @@ namespace {
 
 const QString kNoBackups = "No backups of this save yet.";
 
-savefile::FoundSave Found(const QString& folder, const QString& label)
+finder::FoundSave Found(const QString& folder, const QString& label)
 {
     return {QFile::encodeName(folder + "/Game00.sav").toStdString(), label.toStdString(), 0};
 }
@@ -74,10 +74,10 @@ void TestSavePlaces::chooserStart()
 
     f.open();
     if (remembered != "none") {
-        QCOMPARE(f.finderRuns, 0);  // an ordinary start never looks
+        QCOMPARE(f.finderRuns.load(), 0);  // an ordinary start never looks
         QTest::mouseClick(f.button("Browse"), Qt::LeftButton);
     }
-    QCOMPARE(f.finderRuns, 1);
+    QCOMPARE(f.finderRuns.load(), 1);
     QCOMPARE(f.prompts.chooserPlaces.size(), 1u);
     const ChooserPlaces& places = f.prompts.chooserPlaces.front();
     const QString expected = start == "home" ? QDir::homePath() : start == "here" ? f.dir.path() : "/games/steam/2000/Save";

@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<savefile::FoundSave>& found)
+ChooserPlace PlaceOf(const finder::FoundSave& save)
+{
+    return {QFileInfo(QFile::decodeName(save.path.c_str())).absolutePath(), QString::fromStdString(save.label)};
+}
+
+ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<finder::FoundSave>& found)
 {
     ChooserPlaces places;
-    for (const savefile::FoundSave& save : found)
-        places.saveFolders.append(
-            {QFileInfo(QFile::decodeName(save.path.c_str())).absolutePath(), QString::fromStdString(save.label)});
+    for (const finder::FoundSave& save : found)
+        places.saveFolders.append(PlaceOf(save));
 
     const QFileInfo current(currentPath);
     if (!currentPath.isEmpty() && current.absoluteDir().exists())

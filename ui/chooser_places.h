@@ -6,12 +6,14 @@
 // Where the save-file chooser opens, and the Save folders it offers in its
 // side bar.
 
-#include "savefile/save_finder.h"
+#include "finder/found_save.h"
 
 #include <QList>
 #include <QString>
 
 #include <vector>
+
+class SaveSearch;
 
 struct ChooserPlace {
     QString folder;
@@ -21,9 +23,15 @@ struct ChooserPlace {
 struct ChooserPlaces {
     QString startFolder;
     QList<ChooserPlace> saveFolders;  // newest save first
+    // The look still going on when the chooser opens; each Save folder it
+    // finds joins the side bar.
+    SaveSearch* later = nullptr;
 };
+
+// The Save folder of a save found, and its label.
+ChooserPlace PlaceOf(const finder::FoundSave& save);
 
 // The folder of the current path when that folder exists; otherwise the
 // Save folder of the newest save found; otherwise the home folder. The
 // chooser itself prefers the folder the user last went to in it.
-ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<savefile::FoundSave>& found);
+ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<finder::FoundSave>& found);

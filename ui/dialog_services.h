@@ -3,12 +3,12 @@
 
 #pragma once
 
-#include "savefile/save_finder.h"
+#include "ui/save_search.h"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
-#include <vector>
 
 class HelpRequest;
 class Prompts;
@@ -22,8 +22,10 @@ struct DialogServices {
     SettingsStore& settings;
     SeedGenerator& generator;
     QString title;  // the application title
-    // The saves in the players' Wine prefixes, for the chooser.
-    std::function<std::vector<savefile::FoundSave>()> findSaves;
+    // The look for saves in the players' Wine prefixes, for the chooser.
+    SaveLook findSaves;
     // Opens a folder in the desktop's file manager; false when it cannot.
     std::function<bool(const QString& folder)> showFolder;
+    // How long the chooser waits for the look before it opens.
+    std::chrono::milliseconds findSavesWait{500};
 };

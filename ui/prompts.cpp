@@ -3,6 +3,7 @@
 
 #include "ui/prompts.h"
 
+#include "ui/chooser_sidebar.h"
 #include "ui/window_placement.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QKeyEvent>
-#include <QListView>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -94,66 +94,6 @@ QWidget* Owner(QWidget* parent)
     return parent && parent->window()->isVisible() ? parent : nullptr;
 }
 
-// The found Save folders in a file dialog's side bar, for one opening. The
-// dialog stores its side bar in Qt's settings when it closes, so they are
-// taken out again before that.
-class FoundFoldersInSidebar {
-public:
-    FoundFoldersInSidebar(QFileDialog& dialog, const QList<ChooserPlace>& places) : m_dialog(dialog)
-    {
-        const QList<QUrl> own = dialog.sidebarUrls();
-        QList<QUrl> sidebar = own;
-        for (const ChooserPlace& place : places) {
-            const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(place.folder));
-            if (!sidebar.contains(url)) {
-                sidebar.append(url);
-                m_added.append({url.toLocalFile(), place.label});
-            }
-        }
-        dialog.setSidebarUrls(sidebar);
-        Label();
-    }
-    ~FoundFoldersInSidebar()
-    {
-        QList<QUrl> kept = m_dialog.sidebarUrls();
-        kept.removeIf([this](const QUrl& url) {
-            return std::any_of(m_added.cbegin(), m_added.cend(),
-                               [&url](const ChooserPlace& added) { return added.folder == url.toLocalFile(); });
-        });
-        m_dialog.setSidebarUrls(kept);
-    }
-    FoundFoldersInSidebar(const FoundFoldersInSidebar&) = delete;
-    FoundFoldersInSidebar& operator=(const FoundFoldersInSidebar&) = delete;
-
-private:
-    // The side bar names a folder by its own name, and every found folder is
-    // called "Save": each gets the label that tells it apart, again whenever
-    // the dialog refreshes the entry.
-    void Label()
-    {
-        auto* view = m_dialog.findChild<QListView*>(QStringLiteral("sidebar"));
-        if (!view || !view->model())
-            return;
-        QAbstractItemModel* model = view->model();
-        constexpr int kUrlRole = Qt::UserRole + 1;  // where the side bar keeps each entry's folder
-        const auto relabel = [model, labels = m_added] {
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const QModelIndex entry = model->index(row, 0);
-                const QString folder = entry.data(kUrlRole).toUrl().toLocalFile();
-                for (const ChooserPlace& place : labels) {
-                    if (place.folder == folder && entry.data().toString() != place.label)
-                        model->setData(entry, place.label);
-                }
-            }
-        };
-        relabel();
-        QObject::connect(model, &QAbstractItemModel::dataChanged, view, relabel);
-    }
-
-    QFileDialog& m_dialog;
-    QList<ChooserPlace> m_added;  // by the folder the side bar has for them
-};
-
 }  // namespace
 
 void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString& caption,
@@ -194,7 +134,7 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     // naming the same file.
     dialog.setDirectory(m_lastFolder.isEmpty() ? places.startFolder : m_lastFolder);
     dialog.selectFile(QStringLiteral("Game00.sav"));
-    const FoundFoldersInSidebar found(dialog, places.saveFolders);
+    const ChooserSidebar sidebar(dialog, places);
 
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     m_lastFolder = dialog.directory().absolutePath();

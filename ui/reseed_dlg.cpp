@@ -15,6 +15,7 @@
 #include "ui/help_request.h"
 #include "ui/program_icon.h"
 #include "ui/prompts.h"
+#include "ui/save_search.h"
 #include "ui/seed_text.h"
 #include "ui/window_placement.h"
 
@@ -326,9 +327,13 @@ void CReseedDlg::keyPressEvent(QKeyEvent* event)
 
 std::optional<QString> CReseedDlg::ChooseSaveFile()
 {
-    // Looked for only now: a start with a remembered path never pays for it.
-    const auto found = m_services.findSaves ? m_services.findSaves() : std::vector<savefile::FoundSave>();
-    return m_services.prompts.ChooseSaveFile(this, PlacesForChooser(m_strPath, found));
+    // Looked for only now: a start with a remembered path never pays for
+    // it. What the look has not found when the chooser opens joins its side
+    // bar later.
+    SaveSearch search(m_services.findSaves);
+    ChooserPlaces places = PlacesForChooser(m_strPath, search.FirstSaves(m_services.findSavesWait));
+    places.later = &search;
+    return m_services.prompts.ChooseSaveFile(this, places);
 }
 
 void CReseedDlg::OnBrowse()

@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/launcher_files.h"
+#include "finder/launcher_files.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include <strings.h>
 
-
-namespace savefile {
+namespace finder {
 
 namespace {
 
@@ -109,15 +111,43 @@ std::optional<std::string> JsonString(std::string_view text, std::size_t& at)
     return std::nullopt;
 }
 
+// A YAML scalar as written after "key:", quotes taken off; a plain one ends
+// at a " #" comment.
+std::string YamlScalar(std::string_view text)
+{
+    text = Trimmed(text);
+    if (text.starts_with('\'')) {
+        std::string out;
+        for (std::size_t at = 1; at < text.size(); ++at) {
+            if (text[at] != '\'')
+                out += text[at];
+            else if (at + 1 < text.size() && text[at + 1] == '\'')
+                out += text[at++];  // '' stands for one quote
+            else
+                return out;
+        }
+        return {};  // no closing quote
+    }
+    if (text.starts_with('"')) {
+        std::size_t at = 0;
+        return JsonString(text, at).value_or(std::string());
+    }
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '#' && (at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t'))
+            return std::string(Trimmed(text.substr(0, at)));
+    }
+    return std::string(text);
+}
+
 }  // namespace
 
-std::vector<std::string> SteamLibraryPaths(std::string_view vdf)
+std::vector<std::string> SteamLibraryPaths(std::string_view vdf, std::size_t most)
 {
     // Quoted keys and values, braces, and // comments; within quotes a
     // backslash escapes the next character.
     std::vector<std::string> paths;
     bool valueIsPath = false;
-    for (std::size_t at = 0; at < vdf.size(); ++at) {
+    for (std::size_t at = 0; at < vdf.size() && paths.size() < most; ++at) {
         if (vdf.substr(at, 2) == "//") {
             at = std::min(vdf.find('\n', at), vdf.size());
             continue;
@@ -143,50 +173,121 @@ std::vector<std::string> SteamLibraryPaths(std::string_view vdf)
     return paths;
 }
 
-std::optional<std::string> LutrisPrefix(std::string_view yml)
+std::vector<SteamShortcut> SteamShortcuts(std::string_view vdf)
 {
-    for (std::size_t at = 0; at < yml.size();) {
-        const std::size_t end = std::min(yml.find('\n', at), yml.size());
-        std::string_view line = Trimmed(yml.substr(at, end - at));
+    // Binary key-value sets: a type byte, a key ending in NUL, then the value.
+    enum : char { kSet = 0, kString = 1, kInt32 = 2, kFloat = 3, kPointer = 4, kColor = 6, kUint64 = 7, kEnd = 8, kInt64 = 10 };
+    std::vector<SteamShortcut> shortcuts;
+    std::size_t at = 0;
+    const auto text = [&]() -> std::optional<std::string_view> {
+        const std::size_t end = vdf.find('\0', at);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view out = vdf.substr(at, end - at);
         at = end + 1;
-        if (!line.starts_with("prefix:"))
+        return out;
+    };
+    int depth = 0;  // 1 in the list of shortcuts, 2 in one shortcut
+    std::optional<std::uint32_t> appId;
+    std::string name;
+    while (at < vdf.size()) {
+        const char type = vdf[at++];
+        if (type == kEnd) {
+            if (depth == 2 && appId && !name.empty())
+                shortcuts.push_back({*appId, name});
+            if (--depth < 0)
+                break;
             continue;
-        line = Trimmed(line.substr(7));
-        if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front())
-            line = line.substr(1, line.size() - 2);
-        else if (const std::size_t comment = line.find(" #"); comment != std::string_view::npos)
-            line = Trimmed(line.substr(0, comment));
-        if (!line.empty())
-            return std::string(line);
+        }
+        const auto key = text();
+        if (!key)
+            break;
+        std::size_t width = 0;
+        switch (type) {
+        case kSet:
+            if (++depth == 2) {
+                appId.reset();
+                name.clear();
+            }
+            continue;
+        case kString: {
+            const auto value = text();
+            if (!value)
+                return shortcuts;
+            if (depth == 2 && strcasecmp(std::string(*key).c_str(), "appname") == 0)
+                name = *value;
+            continue;
+        }
+        case kInt32: case kFloat: case kPointer: case kColor: width = 4; break;
+        case kUint64: case kInt64: width = 8; break;
+        default: return shortcuts;  // a type this reader does not know
+        }
+        if (at + width > vdf.size())
+            break;
+        if (type == kInt32 && depth == 2 && strcasecmp(std::string(*key).c_str(), "appid") == 0) {
+            std::uint32_t value = 0;
+            for (std::size_t byte = 4; byte-- > 0;)
+                value = value << 8 | static_cast<unsigned char>(vdf[at + byte]);
+            appId = value;
+        }
+        at += width;
     }
-    return std::nullopt;
+    return shortcuts;
 }
 
-std::vector<std::string> HeroicPrefixes(std::string_view json)
+LutrisGame ReadLutrisGame(std::string_view yml)
 {
-    std::vector<std::string> prefixes;
-    for (std::size_t at = 0; at < json.size();) {
+    // Only the keys of the top-level "game:" block; a line that is not
+    // indented ends it.
+    LutrisGame game;
+    bool inGame = false;
+    for (std::size_t at = 0; at < yml.size();) {
+        const std::size_t end = std::min(yml.find('\n', at), yml.size());
+        const std::string_view raw = yml.substr(at, end - at);
+        at = end + 1;
+        const std::string_view line = Trimmed(raw);
+        if (line.empty() || line.starts_with('#'))
+            continue;
+        if (!IsBlank(raw.front())) {
+            inGame = line == "game:" || line.starts_with("game: ") || line.starts_with("game:#");
+            continue;
+        }
+        if (!inGame)
+            continue;
+        for (auto [key, value] : {std::pair{"prefix:", &game.prefix}, std::pair{"exe:", &game.exe},
+                                  std::pair{"working_dir:", &game.workingDir}}) {
+            if (line.starts_with(key))
+                *value = YamlScalar(line.substr(std::string_view(key).size()));
+        }
+    }
+    return game;
+}
+
+std::vector<std::string> JsonStringsOf(std::string_view json, std::string_view key, std::size_t most)
+{
+    std::vector<std::string> values;
+    for (std::size_t at = 0; at < json.size() && values.size() < most;) {
         if (json[at] != '"') {
             ++at;
             continue;
         }
-        const auto key = JsonString(json, at);
-        if (!key)
+        const auto name = JsonString(json, at);
+        if (!name)
             break;
         std::size_t next = at;
         while (next < json.size() && IsBlank(json[next]))
             ++next;
-        if (*key != "winePrefix" || next >= json.size() || json[next] != ':')
+        if (*name != key || next >= json.size() || json[next] != ':')
             continue;
         for (++next; next < json.size() && IsBlank(json[next]);)
             ++next;
         if (next < json.size() && json[next] == '"') {
             at = next;
             if (auto value = JsonString(json, at); value && !value->empty())
-                prefixes.push_back(std::move(*value));
+                values.push_back(std::move(*value));
         }
     }
-    return prefixes;
+    return values;
 }
 
-}  // namespace savefile
+}  // namespace finder
