@@ -68,19 +68,20 @@ DialogFixture::DialogFixture()
 
 DialogServices DialogFixture::services()
 {
-    // Runs on the look's own thread; the chooser waits for it to end.
-    const auto findSaves = [this](const std::function<void(const finder::FoundSave&)>& report,
-                                  const std::atomic<bool>&) {
-        ++finderRuns;
-        for (const finder::FoundSave& save : found)
-            report(save);
-    };
+    // Runs on the look's own thread.
+    SaveLook findSaves = look;
+    if (!findSaves) {
+        findSaves = [this](const std::function<void(const finder::FoundSave&)>& report, const std::atomic<bool>&) {
+            ++finderRuns;
+            for (const finder::FoundSave& save : found)
+                report(save);
+        };
+    }
     const auto showFolder = [this](const QString& folder) {
         foldersShown.push_back(folder);
         return fileManagerWorks;
     };
-    // Long enough for a loaded machine: the fake look ends at once.
-    return {prompts, help, settings, generator, kTitle, findSaves, showFolder, std::chrono::seconds(60)};
+    return {prompts, help, settings, generator, kTitle, findSaves, showFolder, findSavesWait};
 }
 
 QString DialogFixture::rememberSave(const QByteArray& bytes)

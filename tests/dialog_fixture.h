@@ -84,6 +84,9 @@ public:
     SeedGenerator generator;
     std::vector<finder::FoundSave> found;  // what the save finder finds
     std::atomic<int> finderRuns = 0;
+    SaveLook look;  // when set, looks for saves in place of the fake over `found`
+    // Long enough for a loaded machine: the fake look ends at once.
+    std::chrono::milliseconds findSavesWait = std::chrono::minutes(1);
     std::vector<QString> foldersShown;  // by the file manager
     bool fileManagerWorks = true;
     std::unique_ptr<CReseedDlg> dialog;

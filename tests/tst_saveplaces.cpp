@@ -14,7 +14,11 @@
 #include <QListView>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSplitter>
 #include <QTest>
+
+#include <future>
 
 namespace {
 
@@ -42,6 +46,9 @@ private slots:
     void chooserStart_data();
     void chooserStart();
     void sidebarLabelsTheSaveFolders();
+    void sidebarTakesSavesFoundLater();
+    void sidebarWidthHasACap();
+    void chooserNeverWaitsForTheLook();
     void showBackups_data();
     void showBackups();
     void failedBackupChangesNothing();
@@ -135,6 +142,138 @@ void TestSavePlaces::sidebarLabelsTheSaveFolders()
     });
     QCOMPARE(WidgetPrompts().ChooseSaveFile(nullptr, {a, {}}), std::nullopt);
     QVERIFY2(!shown.contains(a) && !shown.contains(b), qPrintable(shown.join('|')));
+}
+
+namespace {
+
+QStringList SidebarTexts(QFileDialog* chooser)
+{
+    QStringList texts;
+    auto* sidebar = chooser->findChild<QListView*>("sidebar");
+    for (int row = 0; sidebar && row < sidebar->model()->rowCount(); ++row)
+        texts << sidebar->model()->index(row, 0).data().toString();
+    return texts;
+}
+
+// The side bar's entries that are cut short, and whether the side bar
+// keeps to a third of the chooser.
+QStringList CutLabels(QFileDialog* chooser)
+{
+    QStringList cut;
+    auto* sidebar = chooser->findChild<QListView*>("sidebar");
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex entry = sidebar->model()->index(row, 0);
+        if (sidebar->sizeHintForIndex(entry).width() > sidebar->viewport()->width())
+            cut << entry.data().toString();
+    }
+    return cut;
+}
+
+// Qt's dialog keeps its side bar's width between runs, in the test's own
+// configuration folder.
+void ForgetChooserState()
+{
+    QFile::remove(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/QtProject.conf");
+}
+
+finder::FoundSave FoundIn(const QTemporaryDir& dir, const QString& folder, const QString& label)
+{
+    QDir().mkpath(dir.filePath(folder));
+    return {QFile::encodeName(dir.filePath(folder + "/Game00.sav")).toStdString(), label.toStdString(), 0};
+}
+
+}  // namespace
+
+void TestSavePlaces::sidebarTakesSavesFoundLater()
+{
+    // The look reports one save before the chooser opens and one after: the
+    // second joins the open chooser's side bar, and both labels show whole
+    // (the first is wider than a third of the chooser as Qt makes it).
+    ForgetChooserState();
+    QTemporaryDir dir;
+    const QString first = "Diablo \u2014 Steam Diablo + Hellfire";
+    const QString later = "Hellfire \u2014 Lutris hellfire (2)";
+    const finder::FoundSave firstSave = FoundIn(dir, "a/Save", first);
+    const finder::FoundSave laterSave = FoundIn(dir, "b/Save", later);
+    std::promise<void> firstReported;
+    std::promise<void> chooserUp;
+    auto chooserIsUp = chooserUp.get_future().share();
+    SaveSearch search([&, chooserIsUp](const auto& found, const std::atomic<bool>&) {
+        found(firstSave);
+        firstReported.set_value();
+        if (chooserIsUp.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            found(laterSave);
+    });
+    firstReported.get_future().wait();
+    ChooserPlaces places = PlacesForChooser({}, search.FirstSaves(std::chrono::milliseconds(0)));
+    places.later = &search;
+    QCOMPARE(places.saveFolders.size(), 1);
+
+    QStringList shownFirst;
+    QStringList shownLater;
+    QStringList cut;
+    WhenUp([&](QWidget* up) {
+        auto* chooser = qobject_cast<QFileDialog*>(up);
+        QVERIFY(chooser);
+        const auto close = qScopeGuard([chooser] { chooser->reject(); });
+        shownFirst = SidebarTexts(chooser);
+        chooserUp.set_value();
+        QTRY_VERIFY(SidebarTexts(chooser).contains(later));
+        shownLater = SidebarTexts(chooser);
+        cut = CutLabels(chooser);
+    });
+    WidgetPrompts prompts;
+    QCOMPARE(prompts.ChooseSaveFile(nullptr, places), std::nullopt);
+    QVERIFY2(shownFirst.contains(first) && !shownFirst.contains(later), qPrintable(shownFirst.join('|')));
+    QVERIFY2(shownLater.contains(first) && shownLater.contains(later), qPrintable(shownLater.join('|')));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('|')));
+}
+
+void TestSavePlaces::sidebarWidthHasACap()
+{
+    ForgetChooserState();
+    QTemporaryDir dir;
+    const QString label = "Diablo \u2014 Steam " + QString(200, 'x');
+    int sidebarWidth = 0;
+    int chooserWidth = 0;
+    WhenUp([&](QWidget* up) {
+        auto* chooser = qobject_cast<QFileDialog*>(up);
+        QVERIFY(chooser);
+        QVERIFY(SidebarTexts(chooser).contains(label));
+        sidebarWidth = chooser->findChild<QListView*>("sidebar")->width();
+        chooserWidth = chooser->width();
+        chooser->reject();
+    });
+    const ChooserPlaces places = PlacesForChooser({}, {FoundIn(dir, "a/Save", label)});
+    QCOMPARE(WidgetPrompts().ChooseSaveFile(nullptr, places), std::nullopt);
+    QVERIFY2(sidebarWidth <= chooserWidth / 3 && sidebarWidth >= chooserWidth / 3 - 8,
+             qPrintable(QString("%1 of %2").arg(sidebarWidth).arg(chooserWidth)));
+}
+
+void TestSavePlaces::chooserNeverWaitsForTheLook()
+{
+    // A look stuck in a file system: the chooser opens all the same, and the
+    // look is told to stop once the chooser is closed.
+    DialogFixture f;
+    f.rememberSave();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<bool> stoppedAtEnd;
+    auto stopped = stoppedAtEnd.get_future();
+    std::atomic<bool> ended = false;
+    f.look = [&, released](const auto&, const std::atomic<bool>& stop) {
+        released.wait_for(std::chrono::seconds(30));
+        stoppedAtEnd.set_value(stop.load());
+        ended = true;
+    };
+    f.findSavesWait = std::chrono::milliseconds(100);
+    f.open();
+    QTest::mouseClick(f.button("Browse"), Qt::LeftButton);
+    QCOMPARE(f.prompts.choosers, 1);
+    QVERIFY(f.prompts.chooserPlaces.front().saveFolders.isEmpty());
+    QVERIFY(!ended);
+    release.set_value();
+    QVERIFY(stopped.get());
 }
 
 void TestSavePlaces::showBackups_data()

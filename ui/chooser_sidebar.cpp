@@ -4,6 +4,7 @@
 #include "ui/chooser_sidebar.h"
 
 #include "ui/save_search.h"
+#include "ui/window_placement.h"
 
 #include <QDir>
 #include <QEvent>
@@ -32,6 +33,10 @@ ChooserSidebar::ChooserSidebar(QFileDialog& dialog, const ChooserPlaces& places)
                 [this](const finder::FoundSave& save) { Add({PlaceOf(save)}); });
     }
     m_dialog.installEventFilter(this);
+    // Wide enough that a third of it shows the labels, as far as the screen
+    // allows; set before it is shown, so it is placed at this size.
+    if (const int wanted = 3 * WantedWidth(); wanted > m_dialog.width())
+        m_dialog.resize(std::min(wanted, ScreenAreaOf(&m_dialog).width()), m_dialog.height());
 }
 
 ChooserSidebar::~ChooserSidebar()
@@ -87,16 +92,23 @@ void ChooserSidebar::Relabel()
     }
 }
 
+// The side bar's width that shows every label whole.
+int ChooserSidebar::WantedWidth() const
+{
+    if (!m_view)
+        return 0;
+    const QScrollBar* scrollBar = m_view->verticalScrollBar();
+    return m_view->sizeHintForColumn(0) + 2 * m_view->frameWidth() + 2 * m_view->spacing()
+        + (scrollBar->isVisible() ? scrollBar->width() : 0);
+}
+
 // Wide enough to show every label whole, up to a third of the dialog.
 void ChooserSidebar::Widen()
 {
     auto* splitter = m_dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
-    if (!m_view || !splitter || splitter->count() < 2 || !m_dialog.isVisible())
+    if (!splitter || splitter->count() < 2 || !m_dialog.isVisible())
         return;
-    const QScrollBar* scrollBar = m_view->verticalScrollBar();
-    const int wanted = m_view->sizeHintForColumn(0) + 2 * m_view->frameWidth() + m_view->spacing() * 2
-        + (scrollBar->isVisible() ? scrollBar->width() : 0);
-    const int width = std::min(wanted, m_dialog.width() / 3);
+    const int width = std::min(WantedWidth(), m_dialog.width() / 3);
     QList<int> sizes = splitter->sizes();
     if (sizes.size() < 2 || sizes[0] >= width)
         return;

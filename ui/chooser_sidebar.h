@@ -31,6 +31,7 @@ protected:
 
 private:
     void Relabel();
+    int WantedWidth() const;
     void Widen();
 
     QFileDialog& m_dialog;
