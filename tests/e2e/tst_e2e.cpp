@@ -11,12 +11,17 @@
 #include <QFontMetrics>
 #include <QProcess>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,7 @@ private slots:
     void firstUseLoadRandomizeResetAndNextRun();
     void lockedSaveIsReportedBeforeTheWindow();
     void chooserOpensAtTheSaveFound();
+    void chooserOpensOverAStoppedMount();
     void commandLineAnswers_data();
     void commandLineAnswers();
     void saveOnTheCommandLine_data();
@@ -243,6 +249,69 @@ void TestEndToEnd::chooserOpensAtTheSaveFound()
     QCOMPARE(Field(6), QString("Dungeon can be reset."));
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::chooserOpensOverAStoppedMount()
+{
+    // A Steam library on a FUSE mount whose server is stopped, as a network
+    // file system that hangs: the chooser opens all the same, in the Save
+    // folder of the save found in ~/.wine meanwhile, and the program ends
+    // normally after it, with its look for saves still stuck.
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
+    QTemporaryDir outside;
+    const QString source = outside.filePath("source");
+    const QString library = outside.filePath("library");
+    QVERIFY(QDir().mkpath(source + "/steamapps/compatdata/2000/pfx/drive_c/Diablo/Save") && QDir().mkpath(library));
+    WriteFile(source + "/steamapps/compatdata/2000/pfx/drive_c/Diablo/Save/Game00.sav", MakeSave());
+    const QString save = m_home.filePath(".wine/drive_c/Diablo/Save/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath(".local/share/Steam/steamapps")));
+    WriteFile(save, MakeSave());
+    WriteFile(m_home.filePath(".local/share/Steam/steamapps/libraryfolders.vdf"),
+              "\"libraryfolders\" { \"1\" { \"path\" \"" + QFile::encodeName(library) + "\" } }");
+    QFile::remove(m_home.filePath("config/lanternmoss.INI"));
+
+    QProcess server;
+    server.start("bindfs", {"-f", source, library});
+    QVERIFY2(server.waitForStarted(), "bindfs is missing (scripts/install-deps)");
+    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("mountpoint", {"-q", library}) == 0
+                                 || server.state() == QProcess::NotRunning, 10000);
+    if (server.state() == QProcess::NotRunning)
+        QSKIP("this machine cannot mount FUSE file systems");
+    const auto unmount = qScopeGuard([&] {
+        kill(pid_t(server.processId()), SIGCONT);
+        QProcess::execute("fusermount3", {"-u", library});
+        server.waitForFinished();
+        QDir(m_home.filePath(".local/share/Steam")).removeRecursively();
+        QDir(m_home.filePath(".wine")).removeRecursively();
+    });
+    QCOMPARE(kill(pid_t(server.processId()), SIGSTOP), 0);
+
+    Start();
+    const qulonglong prompt = m_x.WaitForWindow(kTitled);
+    QVERIFY(prompt);
+    m_x.Focus(prompt);
+    m_x.Keys({"Return"});
+    QElapsedTimer sinceOk;
+    sinceOk.start();
+    // Half a second, and a margin for a loaded machine and for xdotool,
+    // which looks for windows twice a second; a chooser that waited for
+    // the look would never come.
+    const qulonglong chooser = m_x.WaitForWindow(kChooser, 3000);
+    QVERIFY2(chooser, qPrintable(QString("no chooser after %1 ms").arg(sinceOk.elapsed())));
+    m_x.Focus(chooser);
+    m_x.Keys({"Return"});  // the save found in ~/.wine
+
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QCOMPARE(Field(0), save);
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    QVERIFY2(m_program.waitForFinished(3000), "the program did not end");
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
 }
 
 void TestEndToEnd::commandLineAnswers_data()
