@@ -198,14 +198,17 @@ BENCHMARK(BM_ScanOtherProcesses);
 
 namespace {
 
-// A home folder with 40 Wine prefixes of four launchers and 200,000 files,
-// shaped like real prefixes: most files in the system folders, a few games
-// in Program Files, and a save in every fourth prefix. Made once, kept.
+// A realistic home folder: 120 Wine prefixes of four launchers, each with a
+// drive_c/windows of 3,000 files and a few programs, plus ~/.wine; the
+// saves sit in one Proton prefix, in ~/.wine and in a Heroic install folder
+// outside any prefix. Made once, kept.
+constexpr int kBenchSaves = 3;
+
 std::string MakeBenchHome()
 {
     namespace fs = std::filesystem;
-    const std::string home = "/tmp/lanternmoss-bench-home";
-    if (fs::exists(home + "/.complete-200000"))
+    const std::string home = "/tmp/lanternmoss-bench-home-120";
+    if (fs::exists(home + "/.complete"))
         return home;
     fs::remove_all(home);
     const auto files = [](const fs::path& folder, int count) {
@@ -213,37 +216,73 @@ std::string MakeBenchHome()
         for (int i = 0; i < count; ++i)
             std::ofstream(folder / ("file" + std::to_string(i) + ".dll"));
     };
-    const char* roots[] = {".local/share/Steam/steamapps/compatdata/%/pfx", "Games/game%",
-                           ".local/share/bottles/bottles/bottle%", ".local/share/wineprefixes/prefix%"};
-    for (int prefix = 0; prefix < 40; ++prefix) {
-        std::string root = roots[prefix % 4];
-        root.replace(root.find('%'), 1, std::to_string(1000 + prefix));
-        const fs::path drive = fs::path(home) / root / "drive_c";
-        files(drive / "windows/system32", 2800);
-        files(drive / "windows/syswow64", 1600);
-        for (int folder = 0; folder < 20; ++folder)
+    const auto prefix = [&](const fs::path& drive) {
+        files(drive / "windows/system32", 1800);
+        files(drive / "windows/syswow64", 1000);
+        for (int folder = 0; folder < 10; ++folder)
             files(drive / "windows/winsxs" / ("component" + std::to_string(folder)), 20);
-        for (int game = 0; game < 10; ++game)
-            files(drive / "Program Files/Vendor" / ("Game" + std::to_string(game)) / "data", 20);
+        for (int game = 0; game < 5; ++game)
+            files(drive / "Program Files/Vendor" / ("Game" + std::to_string(game)) / "data", 10);
         files(drive / "users/steamuser/AppData/Roaming", 0);
-        if (prefix % 4 == 0)
-            files(drive / "Diablo/Save", 0), std::ofstream(drive / "Diablo/Save/Game00.sav") << "MSD";
+    };
+    const auto save = [&](const fs::path& folder) {
+        files(folder, 0);
+        std::ofstream(folder / "Game00.sav") << "MSD";
+    };
+    const char* roots[] = {".local/share/Steam/steamapps/compatdata/%/pfx", "Games/game%",
+                           "Games/Heroic/Prefixes/game%", ".local/share/bottles/bottles/bottle%"};
+    for (int number = 0; number < 120; ++number) {
+        std::string root = roots[number % 4];
+        root.replace(root.find('%'), 1, std::to_string(1000 + number));
+        prefix(fs::path(home) / root / "drive_c");
     }
-    std::ofstream(home + "/.complete-200000");
+    save(fs::path(home) / ".local/share/Steam/steamapps/compatdata/1040/pfx/drive_c/Diablo/Save");
+    prefix(fs::path(home) / ".wine/drive_c");
+    save(fs::path(home) / ".wine/drive_c/GOG Games/Diablo/Save");
+    save(fs::path(home) / "Games/Heroic/Diablo/Save");
+    files(fs::path(home) / ".config/heroic/gog_store", 0);
+    std::ofstream(home + "/.config/heroic/gog_store/installed.json")
+        << R"({"installed": [{"platform": "windows", "install_path": ")" << home << R"(/Games/Heroic/Diablo"}]})";
+    std::ofstream(home + "/.complete");
     return home;
 }
 
-// The chooser's look for saves, on a warm cache.
-void BM_FindSaves(benchmark::State& state)
+void FindEverySave(benchmark::State& state, bool coldCache)
 {
     finder::FinderOptions options;
     options.home = MakeBenchHome();
     options.budget = std::chrono::seconds(60);  // measure the whole walk
     std::size_t found = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (coldCache) {
+            state.PauseTiming();
+            sync();
+            std::ofstream("/proc/sys/vm/drop_caches") << "3";
+            state.ResumeTiming();
+        }
         found = finder::FindSaves(options).size();
+    }
     state.counters["saves_found"] = benchmark::Counter(double(found));
+    if (found != kBenchSaves)
+        state.SkipWithError("not every save was found");
+}
+
+// The chooser's look for saves, on a warm cache.
+void BM_FindSaves(benchmark::State& state)
+{
+    FindEverySave(state, false);
 }
 BENCHMARK(BM_FindSaves)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the kernel's caches dropped before each look (as root).
+void BM_FindSavesColdCache(benchmark::State& state)
+{
+    if (access("/proc/sys/vm/drop_caches", W_OK) != 0) {
+        state.SkipWithError("dropping the caches needs root");
+        return;
+    }
+    FindEverySave(state, true);
+}
+BENCHMARK(BM_FindSavesColdCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
