@@ -10,10 +10,12 @@
 XSession::XSession()
 {
     // -displayfd picks a free display and tells its number once it is ready.
+    // -noreset keeps the server up between clients: by default it resets
+    // when the last one leaves, and refuses whoever connects meanwhile.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                             QStringLiteral("-screen"), QStringLiteral("0"),
                                             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(10000))
         return;
     while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
