@@ -263,8 +263,8 @@ void TestSavePlaces::chooserNeverWaitsForTheLook()
     std::atomic<bool> ended = false;
     f.look = [&, released](const auto&, const std::atomic<bool>& stop) {
         released.wait_for(std::chrono::seconds(30));
-        stoppedAtEnd.set_value(stop.load());
         ended = true;
+        stoppedAtEnd.set_value(stop.load());  // the last this look touches of the test's
     };
     f.findSavesWait = std::chrono::milliseconds(100);
     f.open();
