@@ -257,7 +257,8 @@ void TestCrashSafety::durableInOrder()
     QStringList events;
     QHash<QString, qsizetype> unnamedSyncs;  // descriptor of an unnamed file: its last sync among the events
     for (const QString& line : QString::fromUtf8(ReadFile(trace)).split('\n')) {
-        const QString call = line.section(' ', 1).section('(', 0, 0);
+        // strace pads the process number to five digits: "812   fsync(".
+        const QString call = line.section(' ', 1, -1, QString::SectionSkipEmpty).section('(', 0, 0);
         const QString fd = line.section('(', 1).section('<', 0, 0);
         const QString target = line.section('<', 1).section('>', 0, 0);
         const bool named = line.contains(".sav\"") || line.contains(".journal\"");
