@@ -5,6 +5,7 @@
 
 #include "ui/about_dlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -34,7 +35,7 @@ void Close(DialogFixture& f, CloseBy way)
     case CloseBy::MenuClose:
         WhenUp([](QWidget* popup) {
             auto* menu = static_cast<QMenu*>(popup);
-            menu->setActiveAction(menu->actions().at(0));
+            menu->setActiveAction(menu->actions().at(1));  // Close
             QTest::keyClick(menu, Qt::Key_Return);
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
@@ -66,7 +67,11 @@ private slots:
     void failedResetAtClosingForgetsNothing();
     void modalRunEndsAfterTheQuestion();
     void sameSecondSameSeeds();
+    void windowMenu_data();
     void windowMenu();
+    void saveQuestionHasNoOtherWayOut_data();
+    void saveQuestionHasNoOtherWayOut();
+    void messagesArePlainText();
     void aboutBoxChangesNothing_data();
     void aboutBoxChangesNothing();
     void aboutBoxHelp();
@@ -367,8 +372,22 @@ void TestLifecycle::sameSecondSameSeeds()
     QVERIFY2(expected.contains(f.edit("IDC_SEED")->text()), qPrintable(f.edit("IDC_SEED")->text()));
 }
 
+void TestLifecycle::windowMenu_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("right-click") << "right-click";
+    QTest::newRow("Menu key in a field") << "Menu";
+    QTest::newRow("Shift+F10") << "Shift+F10";
+    QTest::newRow("Alt+Space") << "Alt+Space";
+}
+
 void TestLifecycle::windowMenu()
 {
+    // The platform's items of a fixed-size dialog, a separator, then About;
+    // opened from any field, which stays as it was. (The X server's Menu key
+    // is a context menu event for the field with the focus; the end-to-end
+    // test presses the key itself.)
+    QFETCH(QString, how);
     DialogFixture f;
     f.rememberSave();
     f.open();
@@ -378,22 +397,77 @@ void TestLifecycle::windowMenu()
             items << (action->isSeparator() ? "-" : action->text());
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(f.dialog.get(), &event);
-    QCOMPARE(items, QStringList({"Close", "Show &Backups", "-", "&About Lanternmoss..."}));
-    QVERIFY(f.dialog->isVisible());
-
-    // Alt+Space opens it too, from any field, and leaves the field as it was.
-    items.clear();
-    WhenUp([&](QWidget* menu) {
-        items << menu->actions().constFirst()->text();
-        menu->close();
-    });
     QApplication::setActiveWindow(f.dialog.get());  // the offscreen platform does not give it back
     f.edit("IDC_NAME")->setFocus();
-    QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_Space, Qt::AltModifier);
-    QCOMPARE(items, QStringList{"Close"});
+    if (how == "right-click") {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(f.dialog.get(), &event);
+    } else if (how == "Menu") {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), f.edit("IDC_NAME")->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(f.edit("IDC_NAME"), &event);
+    } else {
+        QTest::keyClick(f.edit("IDC_NAME"), how == "Shift+F10" ? Qt::Key_F10 : Qt::Key_Space,
+                        how == "Shift+F10" ? Qt::ShiftModifier : Qt::AltModifier);
+    }
+    QCOMPARE(items, QStringList({"&Move", "&Close\tAlt+F4", "Show &Backups", "-", "&About Lanternmoss..."}));
+    QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.edit("IDC_NAME")->text(), QString("Bob"));
+}
+
+void TestLifecycle::saveQuestionHasNoOtherWayOut_data()
+{
+    QTest::addColumn<QString>("first");  // tried first, and must do nothing
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Esc, then Yes") << "Esc" << true;
+    QTest::newRow("close box, then No") << "close" << false;
+}
+
+void TestLifecycle::saveQuestionHasNoOtherWayOut()
+{
+    // The real box: Yes and No, and Esc or the close box do nothing.
+    QFETCH(QString, first);
+    QFETCH(bool, yes);
+    QStringList buttons;
+    bool stillUp = false;
+    WhenUp([&](QWidget* up) {
+        auto* box = qobject_cast<QMessageBox*>(up);
+        QVERIFY(box);
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        if (first == "Esc")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();  // as the close box and Alt+F4 ask it
+        QTest::qWait(50);
+        stillUp = box->isVisible();
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    WidgetPrompts prompts;
+    QCOMPARE(prompts.AskYesNo(nullptr, kSaveQuestion, "Exit"), yes);
+    QVERIFY(stillUp);
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"&No", "&Yes"}));
+}
+
+void TestLifecycle::messagesArePlainText()
+{
+    // A path is shown as it is named, markup and all.
+    const QString path = "/tmp/<i>q</i>/Game00.sav";
+    QList<Qt::TextFormat> formats;
+    const auto look = [&](QWidget* up) {
+        auto* box = qobject_cast<QMessageBox*>(up);
+        QVERIFY(box);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        QVERIFY(label && label->text().contains(path));
+        formats << label->textFormat();
+        box->button(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok)->click();
+    };
+    WidgetPrompts prompts;
+    WhenUp(look);
+    prompts.Message(nullptr, path + " is not a valid save file.", "lanternmoss", PromptIcon::Critical);
+    WhenUp(look);
+    prompts.AskYesNo(nullptr, path, "Exit");
+    QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
 }
 
 void TestLifecycle::aboutBoxChangesNothing_data()

@@ -9,6 +9,7 @@
 #include "savefile/save_backup.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QListView>
@@ -46,6 +47,7 @@ private slots:
     void chooserStart_data();
     void chooserStart();
     void sidebarLabelsTheSaveFolders();
+    void chooserFileTypes();
     void sidebarTakesSavesFoundLater();
     void sidebarWidthHasACap();
     void chooserNeverWaitsForTheLook();
@@ -142,6 +144,42 @@ void TestSavePlaces::sidebarLabelsTheSaveFolders()
     });
     QCOMPARE(WidgetPrompts().ChooseSaveFile(nullptr, {a, {}}), std::nullopt);
     QVERIFY2(!shown.contains(a) && !shown.contains(b), qPrintable(shown.join('|')));
+}
+
+void TestSavePlaces::chooserFileTypes()
+{
+    // The types as written, in that order, each showing what it should.
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Game00.sav"), MakeSave());
+    WriteFile(dir.filePath("notes.txt"), "x");
+    WriteFile(dir.filePath("README"), "x");
+    QStringList types;
+    QList<QStringList> shown;
+    WhenUp([&](QWidget* up) {
+        auto* chooser = qobject_cast<QFileDialog*>(up);
+        QVERIFY(chooser);
+        const auto close = qScopeGuard([chooser] { chooser->reject(); });
+        auto* combo = chooser->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(combo);
+        auto* list = chooser->findChild<QListView*>("listView");
+        QVERIFY(list);
+        for (int type = 0; type < combo->count(); ++type) {
+            types << combo->itemText(type);
+            chooser->selectNameFilter(chooser->nameFilters().at(type));
+            QStringList names;
+            QTRY_VERIFY((names = [&] {
+                QStringList now;
+                for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                    now << list->model()->index(row, 0, list->rootIndex()).data().toString();
+                now.sort();
+                return now;
+            }()).size() == (type == 0 ? 1 : 3));
+            shown << names;
+        }
+    });
+    QCOMPARE(WidgetPrompts().ChooseSaveFile(nullptr, {dir.path(), {}}), std::nullopt);
+    QCOMPARE(types, QStringList({"SAV *.sav", "All Files *.*"}));
+    QCOMPARE(shown, (QList<QStringList>{{"Game00.sav"}, {"Game00.sav", "README", "notes.txt"}}));
 }
 
 namespace {
@@ -305,7 +343,7 @@ void TestSavePlaces::showBackups()
     // Through the window menu's item.
     WhenUp([](QWidget* popup) {
         auto* menu = static_cast<QMenu*>(popup);
-        menu->setActiveAction(menu->actions().at(1));
+        menu->setActiveAction(menu->actions().at(2));  // Show Backups
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), dlg.mapToGlobal(QPoint(2, 2)));

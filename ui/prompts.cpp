@@ -6,6 +6,7 @@
 #include "ui/chooser_sidebar.h"
 #include "ui/window_placement.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -37,7 +38,14 @@ QMessageBox::Icon BoxIcon(PromptIcon icon)
 // the screen's width; the title bar also holds the icon and the buttons.
 class CaptionedMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    // Texts hold paths and names as they are: shown as plain text, never
+    // as markup.
+    CaptionedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons,
+                        QWidget* parent)
+        : QMessageBox(icon, caption, text, buttons, parent)
+    {
+        setTextFormat(Qt::PlainText);
+    }
 
 protected:
     bool event(QEvent* event) override
@@ -87,6 +95,25 @@ private:
     std::function<void()> m_help;
 };
 
+// Yes and No, and no other way out: Esc and the close box do nothing, as
+// with the platform's own Yes/No box.
+class YesNoBox : public CaptionedMessageBox {
+public:
+    YesNoBox(const QString& caption, const QString& text, QWidget* parent)
+        : CaptionedMessageBox(NoIcon, caption, text, Yes | No, parent)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
 // A box over the window when the window is showing; before it is, the box
 // stands alone, centred on the screen.
 QWidget* Owner(QWidget* parent)
@@ -111,8 +138,7 @@ void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString&
 bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
     QWidget* owner = Owner(parent);
-    CaptionedMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setEscapeButton(QMessageBox::No);
+    YesNoBox box(caption, text, owner);
     CentreWithFrame(&box);
     return box.exec() == QMessageBox::Yes;
 }
@@ -127,7 +153,9 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a name that names nothing is returned too
-    dialog.setNameFilters({QStringLiteral("SAV (*.sav)"), QStringLiteral("All Files (*)")});
+    // Each filter's text shown as written; the patterns stay in brackets.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters({QStringLiteral("SAV *.sav (*.sav)"), QStringLiteral("All Files *.* (*)")});
     dialog.setDefaultSuffix(QStringLiteral("sav"));
     dialog.setFilter(dialog.filter() | QDir::Hidden);
     // The process's own folder is never changed: a relative path must keep

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QValidator>
+#include <QWindow>
 
 #include <new>
 #include <vector>
@@ -148,9 +149,15 @@ void CReseedDlg::CreateControls()
     m_nameEdit->setValidator(new SingleByteValidator(m_nameEdit));
     m_reloadButton->setDefault(true);
 
-    // Alt+Space, where the desktop passes it on, as for a system menu.
-    auto* windowMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(windowMenuKey, &QShortcut::activated, this, [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
+    // Right-click and the Menu key open the window menu as a context menu,
+    // the Menu key also in a field (whose own menu stays on right-click);
+    // Shift+F10, and Alt+Space where the desktop passes it on, do too.
+    for (QLineEdit* field : {m_pathEdit, m_seedEdit, m_nameEdit, m_statusEdit})
+        field->installEventFilter(this);
+    for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_Space)}) {
+        auto* windowMenuKey = new QShortcut(key, this);
+        connect(windowMenuKey, &QShortcut::activated, this, [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
+    }
 
     const auto command = [this](void (CReseedDlg::*handler)()) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
@@ -278,6 +285,9 @@ void CReseedDlg::OnSysCommand(unsigned id)
         about.exec();
     } else if ((id & 0xFFF0) == IDM_SHOWBACKUPS) {
         OnShowBackups();
+    } else if ((id & 0xFFF0) == SC_MOVE) {
+        if (windowHandle())
+            windowHandle()->startSystemMove();  // where the window manager offers it
     } else if ((id & 0xFFF0) == SC_CLOSE) {
         reject();
     }
@@ -285,9 +295,12 @@ void CReseedDlg::OnSysCommand(unsigned id)
 
 void CReseedDlg::ShowWindowMenu(const QPoint& globalPos)
 {
-    // X11 gives a program no system menu of its own, so the window offers one.
+    // X11 gives a program no system menu of its own, so the window offers
+    // one: the standard items of a dialog that cannot be resized, then its
+    // own. Alt+F4 is the window manager's; the item only names it.
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Close"), this, [this] { OnSysCommand(SC_CLOSE); });
+    menu.addAction(QStringLiteral("&Move"), this, [this] { OnSysCommand(SC_MOVE); });
+    menu.addAction(QStringLiteral("&Close\tAlt+F4"), this, [this] { OnSysCommand(SC_CLOSE); });
     menu.addAction(kShowBackupsItem, this, [this] { OnSysCommand(IDM_SHOWBACKUPS); });
     menu.addSeparator();
     menu.addAction(kAboutItem, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
@@ -312,6 +325,16 @@ void CReseedDlg::OnShowBackups()
 void CReseedDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     ShowWindowMenu(event->globalPos());
+}
+
+bool CReseedDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ShowWindowMenu(static_cast<QWidget*>(watched)->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CReseedDlg::keyPressEvent(QKeyEvent* event)

@@ -27,6 +27,7 @@ public:
     static constexpr unsigned IDD_RESEED_DIALOG = 102;
     static constexpr unsigned IDM_ABOUTBOX = 0x0010;
     static constexpr unsigned IDM_SHOWBACKUPS = 0x0020;
+    static constexpr unsigned SC_MOVE = 0xF010;
     static constexpr unsigned SC_CLOSE = 0xF060;
 
     explicit CReseedDlg(DialogServices services, QWidget* parent = nullptr);
@@ -60,6 +61,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

@@ -53,6 +53,8 @@ private slots:
     void saveOnTheCommandLine_data();
     void saveOnTheCommandLine();
     void screenReaderHearsTheHints();
+    void windowMenuFromKeyboardAndMouse_data();
+    void windowMenuFromKeyboardAndMouse();
     void placementUnderAWindowManager();
 
 private:
@@ -429,6 +431,42 @@ QString Describe(const QRect& r)
 }
 
 }  // namespace
+
+void TestEndToEnd::windowMenuFromKeyboardAndMouse_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Menu key") << "Menu";
+    QTest::newRow("Shift+F10") << "shift+F10";
+    QTest::newRow("right-click") << "click";
+}
+
+void TestEndToEnd::windowMenuFromKeyboardAndMouse()
+{
+    // The window menu's last item is About, however the menu is opened.
+    QFETCH(QString, how);
+    const QString save = m_home.filePath("menu/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath("config")));
+    WriteFile(save, MakeSave());
+    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    Start();
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    m_x.Focus(m_window);
+    if (how == "click")
+        m_x.Run("xdotool", {"mousemove", "--window", QString::number(m_window), "20", "20", "click", "3"});
+    else
+        m_x.Keys({how});
+    QTest::qWait(300);
+    m_x.Keys({"Up", "Return"});
+    const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$", 5000);
+    QVERIFY(about);
+    m_x.Focus(about);
+    m_x.Keys({"Escape"});
+    QTRY_VERIFY(!m_x.IsWindowShown("^About Lanternmoss$"));
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
 
 void TestEndToEnd::placementUnderAWindowManager()
 {
