@@ -6,13 +6,16 @@
 #include "savefile/user_folders.h"
 #include "savefile/whole_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <strings.h>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +36,12 @@ struct Line {
 std::vector<Line> SplitLines(std::string_view text)
 {
     std::vector<Line> lines;
+    // A line ends at LF, at CR LF, or at a lone CR.
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        std::size_t contentEnd = end;
-        if (contentEnd > at && text[contentEnd - 1] == '\r')
-            --contentEnd;
-        const std::size_t next = end < text.size() ? end + 1 : end;
+        const std::size_t contentEnd = std::min(text.find_first_of("\r\n", at), text.size());
+        std::size_t next = contentEnd;
+        if (next < text.size())
+            next += text.substr(next, 2) == "\r\n" ? 2 : 1;
         lines.push_back({at, text.substr(at, contentEnd - at), text.substr(contentEnd, next - contentEnd)});
         at = next;
     }
@@ -57,6 +60,12 @@ std::string_view Trimmed(std::string_view text)
 bool SameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool IsKeyLine(std::string_view line, std::string_view key)
+{
+    const std::size_t equals = line.find('=');
+    return equals != std::string_view::npos && SameName(Trimmed(line.substr(0, equals)), key);
 }
 
 // The section a header line opens, or nothing for any other line.
@@ -95,12 +104,19 @@ Place Find(const std::vector<Line>& lines, std::string_view section, std::string
             continue;
         if (!Trimmed(lines[i].content).empty())
             place.sectionLast = i;
-        const std::size_t equals = lines[i].content.find('=');
-        if (place.keyLine == std::string_view::npos && equals != std::string_view::npos
-            && SameName(Trimmed(lines[i].content.substr(0, equals)), key))
+        if (place.keyLine == std::string_view::npos && IsKeyLine(lines[i].content, key))
             place.keyLine = i;
     }
     return place;
+}
+
+// A UTF-8 byte order mark, which some editors put first: skipped on reading,
+// kept on writing.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view WithoutMark(std::string_view text)
+{
+    return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
 }
 
 bool IsQuote(char c)
@@ -110,7 +126,6 @@ bool IsQuote(char c)
 
 std::string StoredForm(std::string_view key, std::string_view value)
 {
-    value = value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
     const bool blankAtEnd = !value.empty() && Trimmed(value).size() != value.size();
     const bool quoted = value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
     std::string line(key);
@@ -126,7 +141,7 @@ std::string StoredForm(std::string_view key, std::string_view value)
 
 std::optional<std::string> ReadValue(std::string_view text, std::string_view section, std::string_view key)
 {
-    const auto lines = SplitLines(text);
+    const auto lines = SplitLines(WithoutMark(text));
     const Place place = Find(lines, section, key);
     if (place.keyLine == std::string_view::npos)
         return std::nullopt;
@@ -137,15 +152,21 @@ std::optional<std::string> ReadValue(std::string_view text, std::string_view sec
     return std::string(value);
 }
 
-std::string WithValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value)
+std::optional<std::string> WithValue(std::string_view text, std::string_view section, std::string_view key,
+                                     std::string_view value)
 {
+    // A line cannot hold a line break, nor a C string a NUL: such a value
+    // would read back as another one.
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return std::nullopt;
+    std::string out(text.substr(0, text.size() - WithoutMark(text).size()));
+    text = WithoutMark(text);
     const auto lines = SplitLines(text);
     // New lines end as the file's first line does.
     const std::string_view ending = !lines.empty() && !lines.front().ending.empty() ? lines.front().ending : "\n";
     const std::string stored = StoredForm(key, value);
     const Place place = Find(lines, section, key);
 
-    std::string out;
     if (place.keyLine != std::string_view::npos) {
         const Line& line = lines[place.keyLine];
         out.append(text.substr(0, line.start)).append(stored);
@@ -159,7 +180,7 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
         out.append(stored).append(ending).append(text.substr(after));
     } else {
         out.append(text);
-        if (!text.empty() && text.back() != '\n')
+        if (!lines.empty() && lines.back().ending.empty())
             out.append(ending);
         out.append("[").append(section).append("]").append(ending).append(stored).append(ending);
     }
@@ -171,30 +192,145 @@ std::optional<std::string> ReadFile(const std::string& path)
     return savefile::ReadWholeFile(path, kLargestFile);
 }
 
+namespace {
+
+// The file a path names, through every link, also one that names a file not
+// made yet; empty when the links loop or cannot be read.
+std::string FinalTarget(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return errno == EINVAL || errno == ENOENT ? path : std::string();  // not a link: the file itself
+        const std::string named(target, static_cast<std::size_t>(length));
+        path = named.starts_with('/') ? named : path.substr(0, path.rfind('/') + 1) + named;
+    }
+    return {};
+}
+
+// Whether the mode bits let us write the file; root is held to them too,
+// so that a file made read-only stays as it is.
+bool Writable(const std::string& path, const struct stat& info)
+{
+    if ((info.st_mode & 0222) == 0)
+        return false;
+    return geteuid() == 0 || access(path.c_str(), W_OK) == 0;
+}
+
+// The temporary files of writes to `name` in `folder`: ".NAME.XXXXXX".
+bool IsTempName(std::string_view entry, std::string_view name)
+{
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    if (entry.size() != 1 + name.size() + kSuffix || entry.front() != '.' || entry.substr(1, name.size()) != name
+        || entry[1 + name.size()] != '.')
+        return false;
+    for (char c : entry.substr(entry.size() - 6)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsCutWriteOf(std::string_view leftover, std::string_view current, std::string_view section, std::string_view key)
+{
+    // A write's temporary file holds the file as it was with the key's line
+    // set (or added, with its section), cut anywhere by a kill.
+    const auto ours = SplitLines(WithoutMark(leftover));
+    const auto theirs = SplitLines(WithoutMark(current));
+    const std::string keyStart = std::string(key) + "=";
+    const std::string header = "[" + std::string(section) + "]";
+    bool keySet = false;
+    bool sectionAdded = false;
+    std::size_t next = 0;  // in the file as it is
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const std::string_view line = ours[i].content;
+        if (next < theirs.size() && line == theirs[next].content) {
+            ++next;
+            continue;
+        }
+        if (!keySet && IsKeyLine(line, key)) {
+            keySet = true;
+            if (next < theirs.size() && IsKeyLine(theirs[next].content, key))
+                ++next;
+            continue;
+        }
+        if (!sectionAdded && next == theirs.size() && line == header) {
+            sectionAdded = true;
+            continue;
+        }
+        const bool cut = i + 1 == ours.size() && ours[i].ending.empty();
+        return cut
+            && ((next < theirs.size() && theirs[next].content.starts_with(line)) || keyStart.starts_with(line)
+                || header.starts_with(line));
+    }
+    return true;
+}
+
+void RemoveLeftovers(const std::string& path, std::string_view current, std::string_view section,
+                     std::string_view key)
+{
+    const std::string target = FinalTarget(path);
+    if (target.empty() || !target.starts_with('/'))
+        return;
+    const std::string folder = target.substr(0, target.rfind('/'));
+    const std::string name = target.substr(folder.size() + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTempName(entry->d_name, name))
+            continue;
+        // Ours only: a plain file of this user's, which no write holds
+        // locked and which holds a cut write of the file as it is now.
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        std::string bytes;
+        const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()
+            && info.st_nlink == 1 && static_cast<std::size_t>(info.st_size) <= kLargestFile
+            && flock(fd, LOCK_EX | LOCK_NB) == 0
+            && savefile::ReadWholeFile(folder + "/" + entry->d_name, kLargestFile, bytes) == 0
+            && IsCutWriteOf(bytes, current, section, key);
+        if (ours)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
 bool WriteFile(const std::string& path, std::string_view bytes)
 {
     if (!path.starts_with('/'))
         return false;
-    std::string target = path;
-    if (char resolved[PATH_MAX]; realpath(path.c_str(), resolved))
-        target = resolved;  // a link to the file, as a dotfile manager makes
+    // A link, as a dotfile manager makes, is written through to its file,
+    // also one that is not there yet.
+    const std::string target = FinalTarget(path);
+    if (target.empty())
+        return false;
     const std::string folder = target.substr(0, target.rfind('/') + 1);
     savefile::MakeFolders(folder.substr(0, folder.size() - 1));  // a failure shows when the file is made
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
+    if (exists && (!S_ISREG(existing.st_mode) || !Writable(target, existing)))
         return false;
 
     std::string temp = folder + "." + target.substr(folder.size()) + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool written = savefile::WriteWhole(fd, bytes) == 0 && (!exists || fchmod(fd, existing.st_mode & 07777) == 0) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
+    flock(fd, LOCK_EX);  // not a leftover while this write holds it
+    bool written = savefile::WriteWhole(fd, bytes) == 0 && (!exists || fchmod(fd, existing.st_mode & 07777) == 0)
+        && fsync(fd) == 0;
     if (!written || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
+        close(fd);
         return false;
     }
+    close(fd);
     savefile::SyncFolder(folder);
     return true;
 }

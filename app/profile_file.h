@@ -22,20 +22,35 @@ std::optional<std::string> ReadValue(std::string_view text, std::string_view sec
 
 // The text with `key` in `section` set to `value`: its line replaced, or the
 // key added at the end of its section, or the section added at the end.
-// Everything else stays byte for byte. A line cannot hold a line break, so a
-// value is stored up to its first one; a value with blanks at either end, or
-// already in quotes, is stored in quotes, so that it reads back unchanged.
-std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value);
+// Everything else stays byte for byte, a byte order mark included. A value
+// with blanks at either end, or already in quotes, is stored in quotes, so
+// that it reads back unchanged. Nothing for a value that holds a line break
+// or a NUL, which no line can hold.
+std::optional<std::string> WithValue(std::string_view text, std::string_view section, std::string_view key,
+                                     std::string_view value);
 
 // The file's bytes; nothing when it is missing or not a readable regular file.
 std::optional<std::string> ReadFile(const std::string& path);
 
 // Replaces the file's bytes safely: written to a temporary file in the same
-// folder, synced, then renamed over the file, so a crash leaves either the
-// old file or the new one. Missing folders are created. A link is written
-// through to the file it names, and an existing file keeps its permissions.
-// Returns whether it worked.
+// folder (".NAME.XXXXXX", locked while written), synced, then renamed over
+// the file, so a crash leaves either the old file or the new one. Missing
+// folders are created. A link is written through to the file it names, also
+// one not made yet, and an existing file keeps its permissions. A file
+// without a write permission bit is left as it is, also by root. Returns
+// whether it worked.
 bool WriteFile(const std::string& path, std::string_view bytes);
+
+// Whether `leftover` is what a write of `key` in `section` to the file that
+// now holds `current` left when it was killed: that text with the key's line
+// set, cut anywhere.
+bool IsCutWriteOf(std::string_view leftover, std::string_view current, std::string_view section,
+                  std::string_view key);
+
+// Removes the temporary files that killed writes of `key` left next to the
+// file at `path`, which holds `current`; only those that no write holds and
+// that hold such a cut write.
+void RemoveLeftovers(const std::string& path, std::string_view current, std::string_view section,
+                     std::string_view key);
 
 }  // namespace profile

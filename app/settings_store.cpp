@@ -40,6 +40,11 @@ bool SettingsStore::WriteSetting(const QString& section, const QString& key, con
     const auto text = profile::ReadFile(path);
     if (!text && QFile::exists(m_filePath))
         return false;  // a file we cannot read is not ours to replace
-    return profile::WriteFile(path, profile::WithValue(text.value_or(std::string()), section.toStdString(),
-                                                       key.toStdString(), QFile::encodeName(value).toStdString()));
+    const std::string current = text.value_or(std::string());
+    const auto changed = profile::WithValue(current, section.toStdString(), key.toStdString(),
+                                            QFile::encodeName(value).toStdString());
+    if (!changed)
+        return false;  // a value no line can hold: the old one stays
+    profile::RemoveLeftovers(path, current, section.toStdString(), key.toStdString());
+    return profile::WriteFile(path, *changed);
 }

@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/file.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -27,6 +31,13 @@ private slots:
     void unwritableFolderFailsQuietly();
     void linkIsWrittenThrough();
     void unreadableFileIsLeftAlone();
+    void valueNoLineCanHoldIsNotWritten_data();
+    void valueNoLineCanHoldIsNotWritten();
+    void readOnlyFileIsLeftAlone();
+    void danglingLinkIsWrittenThrough();
+    void leftoversOfKilledWrites_data();
+    void leftoversOfKilledWrites();
+    void tempFileSyncedBeforeRename();
 
 private:
     QTemporaryDir m_dir;
@@ -45,7 +56,8 @@ void TestSettings::valuesComeBackUnchanged()
     for (const QString& value : {QString(), QString("/home/a/.wine/drive_c/Diablo/Save/Game00.sav"),
                                  QString("a,b;c#d=e \"f\" 'g' \\h @i"), QString::fromUtf8("/tmp/Zoë/魔/é.sav"),
                                  QString(" blanks at both ends\t"), QString("\"quoted\""), QString("'x'"),
-                                 QString("\""), QString("C:\\Diablo\\Save\\Game00.sav"), QString("x;y.sav")}) {
+                                 QString("\""), QString("\"unmatched"), QString("unmatched'"),
+                                 QString("C:\\Diablo\\Save\\Game00.sav"), QString("x;y.sav")}) {
         QVERIFY(SettingsStore(file).WriteSetting("Misc", "DiabloSavedGamePath", value));
         QCOMPARE(SettingsStore(file).ReadSetting("Misc", "DiabloSavedGamePath"), value);
     }
@@ -93,6 +105,8 @@ void TestSettings::handWrittenFile_data()
     QTest::newRow("before any section") << QByteArray("DiabloSavedGamePath=/a\n[Misc]\n") << "";
     QTest::newRow("commented out") << QByteArray("[Misc]\n;DiabloSavedGamePath=/a\n") << "";
     QTest::newRow("empty value") << QByteArray("[Misc]\nDiabloSavedGamePath=\n") << "";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Misc]\nDiabloSavedGamePath=/a\n") << "/a";
+    QTest::newRow("lone CR line ends") << QByteArray("[Misc]\rDiabloSavedGamePath=/a\rX=1\r") << "/a";
 }
 
 void TestSettings::handWrittenFile()
@@ -121,6 +135,14 @@ void TestSettings::writeChangesOnlyItsLine_data()
     QTest::newRow("in another section only") << QByteArray("[Other]\nDiabloSavedGamePath=/o\n")
                                              << QByteArray("[Other]\nDiabloSavedGamePath=/o\n[Misc]\nDiabloSavedGamePath=/new\n");
     QTest::newRow("missing file") << QByteArray() << QByteArray("[Misc]\nDiabloSavedGamePath=/new\n");
+    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF[Misc]\nDiabloSavedGamePath=/old\n")
+                                          << QByteArray("\xEF\xBB\xBF[Misc]\nDiabloSavedGamePath=/new\n");
+    QTest::newRow("lone CR line ends") << QByteArray("[Misc]\rA=1\r")
+                                       << QByteArray("[Misc]\rA=1\rDiabloSavedGamePath=/new\r");
+    QTest::newRow("first of two sections") << QByteArray("[Misc]\nA=1\n[Z]\n[Misc]\nDiabloSavedGamePath=/o\n")
+                                           << QByteArray("[Misc]\nA=1\nDiabloSavedGamePath=/new\n[Z]\n[Misc]\nDiabloSavedGamePath=/o\n");
+    QTest::newRow("added after a last line without end") << QByteArray("[Misc]\nA=1")
+                                                         << QByteArray("[Misc]\nA=1\nDiabloSavedGamePath=/new\n");
 }
 
 void TestSettings::writeChangesOnlyItsLine()
@@ -195,5 +217,119 @@ void TestSettings::unreadableFileIsLeftAlone()
     QCOMPARE(ReadFile(path), QByteArray("[Other]\nKeep=1\n"));
 }
 
-QTEST_GUILESS_MAIN(TestSettings)
+void TestSettings::valueNoLineCanHoldIsNotWritten_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("line break") << QByteArray("/a\n[Misc]");
+    QTest::newRow("carriage return") << QByteArray("/a\r/b");
+    QTest::newRow("NUL") << QByteArray("/a\0/b", 5);
+}
+
+void TestSettings::valueNoLineCanHoldIsNotWritten()
+{
+    QFETCH(QByteArray, value);
+    const QString path = m_dir.filePath("breaks.INI");
+    WriteFile(path, "[Misc]\nDiabloSavedGamePath=/old\n");
+    QVERIFY(!SettingsStore(path).WriteSetting("Misc", "DiabloSavedGamePath", QFile::decodeName(value)));
+    QCOMPARE(ReadFile(path), QByteArray("[Misc]\nDiabloSavedGamePath=/old\n"));
+}
+
+void TestSettings::readOnlyFileIsLeftAlone()
+{
+    // No write permission bit: the file stays as it is, for its owner and
+    // for root alike.
+    const QString path = m_dir.filePath("readonly/lanternmoss.INI");
+    QVERIFY(QDir().mkpath(m_dir.filePath("readonly")));
+    WriteFile(path, "[Misc]\nDiabloSavedGamePath=/old\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    QVERIFY(!SettingsStore(path).WriteSetting("Misc", "DiabloSavedGamePath", "/new"));
+    QCOMPARE(ReadFile(path), QByteArray("[Misc]\nDiabloSavedGamePath=/old\n"));
+    QCOMPARE(QDir(m_dir.filePath("readonly")).entryList(QDir::Files | QDir::Hidden), QStringList{"lanternmoss.INI"});
+}
+
+void TestSettings::danglingLinkIsWrittenThrough()
+{
+    // A link to a file in a dotfiles folder that is not made yet, through a
+    // second, relative link.
+    QVERIFY(QDir().mkpath(m_dir.filePath("dangling/dotfiles")));
+    const QString link = m_dir.filePath("dangling/lanternmoss.INI");
+    QVERIFY(QFile::link("dotfiles/hop.INI", link));
+    QVERIFY(QFile::link(m_dir.filePath("dangling/dotfiles/real.INI"), m_dir.filePath("dangling/dotfiles/hop.INI")));
+    QVERIFY(SettingsStore(link).WriteSetting("Misc", "DiabloSavedGamePath", "/new"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadFile(m_dir.filePath("dangling/dotfiles/real.INI")), QByteArray("[Misc]\nDiabloSavedGamePath=/new\n"));
+}
+
+void TestSettings::leftoversOfKilledWrites_data()
+{
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<bool>("locked");  // a write in progress holds it
+    QTest::addColumn<bool>("removed");
+    const QByteArray cut = "[Other]\nK=1\n[Misc]\nDiabloSavedGamePath=/killed";
+    QTest::newRow("a write cut in its value") << cut << false << true;
+    QTest::newRow("a write cut in its key") << cut.left(cut.indexOf("Path")) << false << true;
+    QTest::newRow("a write cut in a line it keeps") << cut.left(9) << false << true;
+    QTest::newRow("an empty one") << QByteArray() << false << true;
+    QTest::newRow("a write still going on") << cut << true << false;
+    QTest::newRow("something else by that name") << QByteArray("[Other]\nK=2\n") << false << false;
+    QTest::newRow("notes by that name") << QByteArray("my notes\n") << false << false;
+}
+
+void TestSettings::leftoversOfKilledWrites()
+{
+    // What a killed write left goes at the next write; only that.
+    QFETCH(QByteArray, leftover);
+    QFETCH(bool, locked);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lanternmoss.INI");
+    WriteFile(path, "[Other]\nK=1\n[Misc]\nDiabloSavedGamePath=/old\n");
+    const QString temp = dir.filePath(".lanternmoss.INI.Ab3dE9");
+    WriteFile(temp, leftover);
+    QFile held(temp);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    if (locked)
+        QCOMPARE(flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    QVERIFY(SettingsStore(path).WriteSetting("Misc", "DiabloSavedGamePath", "/new"));
+    QCOMPARE(ReadFile(path), QByteArray("[Other]\nK=1\n[Misc]\nDiabloSavedGamePath=/new\n"));
+    QCOMPARE(QFile::exists(temp), !removed);
+}
+
+void TestSettings::tempFileSyncedBeforeRename()
+{
+    // Under strace, a write by another run of this test: the temporary file
+    // is synced before it is renamed over the settings file.
+    const QString path = m_dir.filePath("traced/lanternmoss.INI");
+    QVERIFY(QDir().mkpath(m_dir.filePath("traced")));
+    WriteFile(path, "[Misc]\nDiabloSavedGamePath=/old\n");
+    const QString trace = m_dir.filePath("traced.txt");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TST_SETTINGS_WRITE", path);
+    process.setProcessEnvironment(env);
+    process.start("strace", {"-f", "-qq", "-y", "-o", trace, "-e", "trace=fsync,rename,renameat,renameat2",
+                             QCoreApplication::applicationFilePath()});
+    QVERIFY2(process.waitForStarted(), "strace is missing (scripts/install-deps)");
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(ReadFile(path), QByteArray("[Misc]\nDiabloSavedGamePath=/new\n"));
+    QStringList events;
+    for (const QString& line : QString::fromUtf8(ReadFile(trace)).split('\n')) {
+        if (line.contains("fsync(") && line.contains("/.lanternmoss.INI."))
+            events << "temp synced";
+        else if (line.contains("rename") && line.contains("/.lanternmoss.INI."))
+            events << "renamed";
+    }
+    QCOMPARE(events, QStringList({"temp synced", "renamed"}));
+}
+
+int main(int argc, char** argv)
+{
+    // The write that tempFileSyncedBeforeRename traces.
+    if (const QByteArray path = qgetenv("TST_SETTINGS_WRITE"); !path.isEmpty())
+        return SettingsStore(QFile::decodeName(path)).WriteSetting("Misc", "DiabloSavedGamePath", "/new") ? 0 : 1;
+    QCoreApplication app(argc, argv);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settings.moc"
