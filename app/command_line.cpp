@@ -13,7 +13,7 @@ constexpr int kUsageError = 2;
 
 // The options every Qt program takes, which the application object takes
 // out of the arguments when it starts.
-bool AllQtOptions(const QStringList& names)
+const QStringList& QtOptions()
 {
     static const QStringList qtOptions{
         QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
@@ -23,11 +23,46 @@ bool AllQtOptions(const QStringList& names)
         QStringLiteral("icon"), QStringLiteral("name"), QStringLiteral("visual"), QStringLiteral("style"),
         QStringLiteral("stylesheet"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
         QStringLiteral("dograb"), QStringLiteral("sync")};
+    return qtOptions;
+}
+
+bool AllQtOptions(const QStringList& names)
+{
     for (const QString& name : names) {
-        if (!qtOptions.contains(name))
+        if (!QtOptions().contains(name))
             return false;
     }
     return !names.isEmpty();
+}
+
+// The arguments without Qt's options and their values, as near as can be
+// told before Qt has looked at them.
+QStringList WithoutQtOptions(const QStringList& arguments)
+{
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                   QStringLiteral("dograb"), QStringLiteral("sync")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--")) {
+            kept << arguments.mid(i);  // no options after it
+            break;
+        }
+        if (i == 0 || !argument.startsWith(QLatin1Char('-'))) {
+            kept << argument;
+            continue;
+        }
+        QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+        const bool hasValue = name.contains(QLatin1Char('='));
+        name = name.section(QLatin1Char('='), 0, 0);
+        if (!QtOptions().contains(name)) {
+            kept << argument;
+            continue;
+        }
+        if (!hasValue && !flags.contains(name))
+            ++i;  // its value
+    }
+    return kept;
 }
 
 }  // namespace
@@ -64,8 +99,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         line.exit = true;
         line.output = program + QLatin1Char(' ') + version + QLatin1Char('\n');
     } else if (!parsed || parser.positionalArguments().size() > 1) {
-        if (!parsed && !final && AllQtOptions(parser.unknownOptionNames()))
-            return line;
+        if (!parsed && !final && AllQtOptions(parser.unknownOptionNames())) {
+            // --help and --version are answered whatever Qt options come
+            // first, before Qt, which may need a display, starts.
+            const CommandLine withoutQt = ParseCommandLine(WithoutQtOptions(arguments), version, true);
+            return withoutQt.exit && withoutQt.exitStatus == 0 ? withoutQt : line;
+        }
         line.exit = true;
         line.exitStatus = kUsageError;
         const QString error = parsed ? QStringLiteral("Only one save can be opened.") : parser.errorText();

@@ -4,15 +4,26 @@
 #include "app/command_line.h"
 #include "app/reseed_app.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
+// A help or version text that could not be written is a failure, as for
+// the core utilities: `lanternmoss --version >/dev/full` exits 1.
 int Answer(const CommandLine& line)
 {
-    std::fputs(line.output.toLocal8Bit().constData(), stdout);
+    const QByteArray output = line.output.toLocal8Bit();
+    const bool written = std::fwrite(output.constData(), 1, output.size(), stdout) == std::size_t(output.size())
+        && std::fflush(stdout) == 0;
+    const int error = errno;
     std::fputs(line.errors.toLocal8Bit().constData(), stderr);
+    if (!written) {
+        std::fprintf(stderr, "lanternmoss: write error: %s\n", std::strerror(error));
+        return 1;
+    }
     return line.exitStatus;
 }
 

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 class TestCommandLine : public QObject {
@@ -15,6 +16,8 @@ class TestCommandLine : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void realProgram_data();
+    void realProgram();
 };
 
 void TestCommandLine::answers_data()
@@ -49,6 +52,18 @@ void TestCommandLine::answers_data()
                                    << QDir::currentPath() + "/Save/Game00.sav";
     QTest::newRow("two saves") << QStringList{"a.sav", "b.sav"} << true << true << 2 << ""
                                << "lanternmoss: Only one save can be opened." << "";
+    QTest::newRow("Qt's options, then --help") << QStringList{"-style", "fusion", "--help"} << false << true << 0
+                                               << usage << "" << "";
+    QTest::newRow("-reverse -h") << QStringList{"-reverse", "-h"} << false << true << 0 << usage << "" << "";
+    QTest::newRow("--platform=x --help") << QStringList{"--platform=offscreen", "--help"} << false << true << 0
+                                         << usage << "" << "";
+    QTest::newRow("-display :99 --version") << QStringList{"-display", ":99", "--version"} << false << true << 0
+                                            << "lanternmoss 1.2.3" << "" << "";
+    QTest::newRow("Qt's options, then a save") << QStringList{"-style", "fusion", "a.sav"} << false << false << 0
+                                               << "" << "" << "";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << false << true << 0 << usage << "" << "";
+    QTest::newRow("--help=x") << QStringList{"--help=x"} << false << true << 2 << ""
+                              << "lanternmoss: Unexpected value after '--help'." << "";
     QTest::newRow("a save named like an option") << QStringList{"--", "-x.sav"} << true << false << 0 << "" << ""
                                                   << QDir::currentPath() + "/-x.sav";
 }
@@ -70,6 +85,46 @@ void TestCommandLine::answers()
     if (!errors.isEmpty())  // the usage follows the error
         QVERIFY2(line.errors.contains("\nUsage: lanternmoss [options] [save]\n"), qPrintable(line.errors));
     QCOMPARE(line.savePath, savePath);
+}
+
+void TestCommandLine::realProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("toFullDisk");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");  // its first line
+    QTest::addColumn<QString>("errors");
+    QTest::newRow("-style fusion --help") << QStringList{"-style", "fusion", "--help"} << false << 0
+                                          << "Usage: lanternmoss [options] [save]" << "";
+    QTest::newRow("-display :99 --version") << QStringList{"-display", ":99", "--version"} << false << 0
+                                            << "lanternmoss " PROJECT_VERSION << "";
+    QTest::newRow("--version >/dev/full") << QStringList{"--version"} << true << 1 << ""
+                                          << "lanternmoss: write error: No space left on device\n";
+    QTest::newRow("--help >/dev/full") << QStringList{"--help"} << true << 1 << ""
+                                       << "lanternmoss: write error: No space left on device\n";
+}
+
+void TestCommandLine::realProgram()
+{
+    // The program itself, with no display to be had.
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, toFullDisk);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    program.setProcessEnvironment(environment);
+    if (toFullDisk)
+        program.setStandardOutputFile("/dev/full");
+    program.start(LANTERNMOSS_BINARY, arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()).section('\n', 0, 0), output);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), errors);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
