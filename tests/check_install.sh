@@ -32,6 +32,7 @@ done
 cpack --config "$build_dir/CPackConfig.cmake" -B "$scratch/package" > /dev/null
 package=$(ls "$scratch"/package/lanternmoss_*.deb)
 dpkg-deb -f "$package" Depends | grep -q libqt6widgets6
+dpkg-deb -f "$package" Recommends | grep -q xdg-utils  # opening the backups folder
 dpkg-deb -f "$package" Version | grep -qx "1.0.0.1"
 dpkg-deb -c "$package" | grep -q "usr/share/applications/$app_id.desktop"
 
