@@ -101,6 +101,11 @@ savefile::ResetValues InterruptedResetValues();
 // its exit code. Permission bits only bind a process that is not root.
 int RunAsNobody(const std::function<int()>& body);
 
+// Why a test that mounts a FUSE file system is skipped where bindfs is not
+// there: scripts/install-deps leaves it out rather than remove a package.
+inline constexpr const char* kNoBindfs =
+    "bindfs is not installed (scripts/install-deps installs it only where no package must go for it)";
+
 // Gives this process a state folder of its own in /tmp when the one it was
 // given is closed to it, as every real user has one: a state folder that
 // cannot be read stops every operation. Returns the folder made, if any.

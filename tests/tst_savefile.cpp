@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <atomic>
@@ -437,10 +438,11 @@ void TestSaveFile::scanNeverWaitsOnOtherFileSystems()
     QVERIFY(QDir().mkdir(source) && QDir().mkdir(mount));
     WriteFile(source + "/other", "other");
     QVERIFY(QFile::setPermissions(source + "/other", QFile::ReadOwner | QFile::ReadOther));
-
+    if (QStandardPaths::findExecutable("bindfs").isEmpty())
+        QSKIP(kNoBindfs);
     QProcess server;
     server.start("bindfs", {"-f", "-o", "allow_other,attr_timeout=0,entry_timeout=0", source, mount});
-    QVERIFY2(server.waitForStarted(), "bindfs is missing (scripts/install-deps)");
+    QVERIFY(server.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/other") || server.state() == QProcess::NotRunning, 10000);
     if (server.state() == QProcess::NotRunning)
         QSKIP(qPrintable("this machine cannot mount FUSE file systems: " + server.readAllStandardError()));

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -272,10 +273,11 @@ void TestEndToEnd::chooserOpensOverAStoppedMount()
     WriteFile(m_home.filePath(".local/share/Steam/steamapps/libraryfolders.vdf"),
               "\"libraryfolders\" { \"1\" { \"path\" \"" + QFile::encodeName(library) + "\" } }");
     QFile::remove(m_home.filePath("config/lanternmoss.INI"));
-
+    if (QStandardPaths::findExecutable("bindfs").isEmpty())
+        QSKIP(kNoBindfs);
     QProcess server;
     server.start("bindfs", {"-f", source, library});
-    QVERIFY2(server.waitForStarted(), "bindfs is missing (scripts/install-deps)");
+    QVERIFY(server.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("mountpoint", {"-q", library}) == 0
                                  || server.state() == QProcess::NotRunning, 10000);
     if (server.state() == QProcess::NotRunning)
