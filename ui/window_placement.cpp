@@ -3,75 +3,232 @@
 
 #include "ui/window_placement.h"
 
-#include <QElapsedTimer>
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QList>
+#include <QMargins>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
+#include <optional>
+
+#include <xcb/xcb.h>
 
 namespace {
 
-// How long a window's frame is waited for after the window is shown (a busy
-// machine's window manager may take a while; without one, it never comes),
-// how long the window is kept centred once it is known (the window manager
-// may still be placing it), and how often it is looked at meanwhile.
-constexpr int kFrameWaitMs = 5000;
-constexpr int kSettleMs = 1500;
-constexpr int kFrameLookMs = 20;
+// The X server's connection and the atoms the frame is asked and told by;
+// nothing where the windows are not X11's.
+struct X11 {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t requestFrameExtents = XCB_NONE;
+    xcb_atom_t frameExtents = XCB_NONE;
+};
 
-class FrameCentring : public QObject {
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+const X11* Connection()
+{
+    static const std::optional<X11> x11 = []() -> std::optional<X11> {
+        const auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!native || !native->connection())
+            return std::nullopt;
+        X11 x;
+        x.connection = native->connection();
+        x.root = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data->root;
+        x.requestFrameExtents = Atom(x.connection, "_NET_REQUEST_FRAME_EXTENTS");
+        x.frameExtents = Atom(x.connection, "_NET_FRAME_EXTENTS");
+        return x;
+    }();
+    return x11 ? &*x11 : nullptr;
+}
+
+// The frame the window manager put, or will put, around the window.
+std::optional<QMargins> FrameExtents(const X11& x, xcb_window_t window)
+{
+    const xcb_get_property_cookie_t cookie
+        = xcb_get_property(x.connection, 0, window, x.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(x.connection, cookie, nullptr);
+    std::optional<QMargins> margins;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        // left, right, top, bottom
+        margins = QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+    }
+    std::free(reply);
+    return margins;
+}
+
+// Places the window each time it is shown: centred with the frame the
+// window manager reports, as soon as it reports it. Asked for before the
+// window is mapped, the frame is often known by then; otherwise the window
+// is moved when it comes, and kept centred while it sizes itself. Nothing
+// polls, and a window the user moved is never moved again.
+class FramePlacement : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit FrameCentring(QWidget* window) : QObject(window), m_window(window)
+    explicit FramePlacement(QWidget* window) : QObject(window), m_window(window)
     {
         window->installEventFilter(this);
-        m_look.setInterval(kFrameLookMs);
-        connect(&m_look, &QTimer::timeout, this, &FrameCentring::Look);
     }
+    ~FramePlacement() override
+    {
+        if (m_listening)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+    FramePlacement(const FramePlacement&) = delete;
+    FramePlacement& operator=(const FramePlacement&) = delete;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            m_shownAt.start();
-            m_framedAt.invalidate();
-            m_look.start();
-        } else if (event->type() == QEvent::Hide) {
-            m_look.stop();
-        } else if (event->type() == QEvent::Move && m_look.isActive()) {
-            Look();  // the window manager has framed or placed it
+        switch (event->type()) {
+        case QEvent::Show:  // sent before the window is mapped
+            m_frame.reset();
+            m_placedAt.reset();
+            m_seen = {m_window->geometry().topLeft()};
+            m_settled = false;
+            m_movedByOthers = false;
+            AskForFrame();
+            break;
+        case QEvent::Hide:
+            StopListening();
+            break;
+        case QEvent::Move: {
+            // Once it has arrived where it was placed, a move to anywhere
+            // it has not been (late news of earlier moves come too) is the
+            // user's, or the window manager's.
+            const QPoint at = m_window->geometry().topLeft();
+            if (m_placedAt && at == *m_placedAt)
+                m_settled = true;
+            else if (m_settled && !m_seen.contains(at))
+                m_movedByOthers = true;
+            else if (!m_settled)
+                m_seen.append(at);
+            break;
+        }
+        case QEvent::Resize:
+            // A box that sizes itself to its text once shown: kept centred,
+            // unless it was moved.
+            if (m_frame)
+                PlaceSoon();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        const X11* x = Connection();
+        if (x && property->window == m_id && property->atom == x->frameExtents
+            && property->state == XCB_PROPERTY_NEW_VALUE) {
+            m_frame = FrameExtents(*x, m_id);
+            PlaceSoon();
         }
         return false;
     }
 
 private:
-    void Look()
+    void AskForFrame()
     {
-        const QRect frame = m_window->frameGeometry();
-        if (frame.size() != m_window->size()) {
-            if (!m_framedAt.isValid())
-                m_framedAt.start();
-            QRect centred = frame;
-            const QWidget* parent = m_window->parentWidget();
-            centred.moveCenter((parent ? parent->window()->frameGeometry() : ScreenAreaOf(m_window)).center());
-            if (centred.topLeft() != frame.topLeft())
-                m_window->move(centred.topLeft());  // a window's position is its frame's
+        const X11* x = Connection();
+        if (!x || x->requestFrameExtents == XCB_NONE)
+            return;
+        m_id = static_cast<xcb_window_t>(m_window->winId());
+        if (!m_listening) {
+            qGuiApp->installNativeEventFilter(this);
+            m_listening = true;
         }
-        if (m_framedAt.isValid() ? m_framedAt.hasExpired(kSettleMs) : m_shownAt.hasExpired(kFrameWaitMs))
-            m_look.stop();  // without a frame, Qt's centring stands
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = m_id;
+        request.type = x->requestFrameExtents;
+        xcb_send_event(x->connection, 0, x->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(x->connection);
+        // Known already (the window was framed before, or the window
+        // manager was quick): placed before it is mapped.
+        PlaceWith(FrameExtents(*x, m_id));
+    }
+
+    // Once the events at hand are handled: Qt has taken in the frame, and
+    // a window that sizes itself in steps has its last size.
+    void PlaceSoon()
+    {
+        if (m_placeSoon)
+            return;
+        m_placeSoon = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_placeSoon = false;
+                PlaceWith(m_frame);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void PlaceWith(const std::optional<QMargins>& frame)
+    {
+        if (!frame || m_movedByOthers || !m_window->isVisible())
+            return;
+        // Heard on while shown: a window manager may first report an
+        // estimate, then the frame it drew.
+        m_frame = frame;
+        QRect outer(QPoint(), m_window->size().grownBy(*frame));
+        const QWidget* parent = m_window->parentWidget();
+        outer.moveCenter((parent ? parent->window()->frameGeometry() : ScreenAreaOf(m_window)).center());
+        // The window inside the frame, placed by its own position: Qt may
+        // not know the frame yet, and its frame position is a guess till then.
+        const QPoint inside = outer.topLeft() + QPoint(frame->left(), frame->top());
+        m_placedAt = inside;
+        m_seen.append(inside);
+        m_settled = inside == m_window->geometry().topLeft();
+        if (!m_settled && m_window->windowHandle())
+            m_window->windowHandle()->setPosition(inside);
+    }
+
+    void StopListening()
+    {
+        if (m_listening)
+            qGuiApp->removeNativeEventFilter(this);
+        m_listening = false;
     }
 
     QWidget* m_window;
-    QTimer m_look;
-    QElapsedTimer m_shownAt;
-    QElapsedTimer m_framedAt;
+    xcb_window_t m_id = XCB_NONE;
+    bool m_listening = false;
+    std::optional<QMargins> m_frame;    // once reported
+    std::optional<QPoint> m_placedAt;   // the window inside its frame, where it was last put
+    QList<QPoint> m_seen;               // where it was before, by Qt, the window manager or us
+    bool m_settled = false;             // it has been there since
+    bool m_movedByOthers = false;
+    bool m_placeSoon = false;
 };
 
 }  // namespace
 
 void CentreWithFrame(QWidget* window)
 {
-    new FrameCentring(window);
+    new FramePlacement(window);
 }
 
 QRect ScreenAreaOf(const QWidget* window)

@@ -4,17 +4,19 @@
 #pragma once
 
 // Centring a window with its frame. Qt centres a window by a guess at the
-// frame the window manager will draw; once the window manager has said how
-// large the frame is (_NET_FRAME_EXTENTS), the window is centred again, so
-// that the frame, title bar included, sits in the middle.
+// frame the window manager will draw. Under X11 the window asks the window
+// manager for its frame before it is mapped (_NET_REQUEST_FRAME_EXTENTS) and
+// is placed once, so that the frame it reports (_NET_FRAME_EXTENTS), title
+// bar included, sits in the middle.
 
 #include <QRect>
 
 class QWidget;
 
-// From the next time `window` is shown, its frame is centred over its
-// parent's window frame, or on the screen when it has no parent. Where no
-// window manager says anything, the window stays where Qt put it.
+// Each time `window` is shown, its frame is centred over its parent's window
+// frame, or on the screen when it has no parent, once the window manager
+// has reported it; never later again. Where no window manager says
+// anything, the window stays where Qt put it.
 void CentreWithFrame(QWidget* window);
 
 // The screen's available area, for a window that stands alone.

@@ -12,6 +12,8 @@
 // after it. Idle is the CPU time a program uses while its window just sits
 // there for the given time after it has started.
 
+#include <ctime>
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -54,21 +56,15 @@ double Median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The CPU time a process has used so far, to the nanosecond (the clock
+// ticks of /proc/<pid>/stat are 10 ms, too coarse for an idle window).
 double CpuMs(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    for (int i = 1; stat >> field; ++i) {
-        if (i == 14)
-            utime = std::stoll(field);
-        if (i == 15) {
-            stime = std::stoll(field);
-            break;
-        }
-    }
-    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    clockid_t clock = 0;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return 0;
+    return double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
 }
 
 class Display {
@@ -132,6 +128,9 @@ public:
         }
 
         if (idleSeconds > 0) {
+            // Counted from 1.5 s after the first frame: what start-up
+            // leaves to finish (fonts, the window manager's answers) is not idling.
+            usleep(1'500'000);
             const double before = CpuMs(child);
             sleep(static_cast<unsigned>(idleSeconds));
             sample.idleCpuMs = CpuMs(child) - before;

@@ -57,6 +57,7 @@ private slots:
     void windowMenuFromKeyboardAndMouse_data();
     void windowMenuFromKeyboardAndMouse();
     void placementUnderAWindowManager();
+    void windowMovedByTheUserStays();
 
 private:
     void Start(const QStringList& arguments = {});
@@ -465,6 +466,30 @@ void TestEndToEnd::windowMenuFromKeyboardAndMouse()
     m_x.Focus(about);
     m_x.Keys({"Escape"});
     QTRY_VERIFY(!m_x.IsWindowShown("^About Lanternmoss$"));
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::windowMovedByTheUserStays()
+{
+    // Moved half a second after it appears, the window stays where it was
+    // put: it is placed once, never pulled back.
+    QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
+    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
+    const QString save = m_home.filePath("moved/Game00.sav");
+    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath("config")));
+    WriteFile(save, MakeSave());
+    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    Start();
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QTest::qWait(500);
+    m_x.Run("xdotool", {"windowmove", "--sync", QString::number(m_window), "100", "120"});
+    const QRect moved = m_x.FrameGeometry(m_window);
+    QTest::qWait(2000);
+    QCOMPARE(m_x.FrameGeometry(m_window), moved);
+    QVERIFY2(OffCentre(moved, QRect(QPoint(0, 0), m_x.ScreenSize())) > 100, qPrintable(Describe(moved)));
     m_x.Focus(m_window);
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());

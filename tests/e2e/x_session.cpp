@@ -109,6 +109,11 @@ bool XSession::StartWindowManager()
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     m_windowManager.setProcessEnvironment(environment);
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server outlives its clients (-noreset): a window manager that ran
+    // before left its mark on the root window, which must not pass for the
+    // new one's.
+    Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                  QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_windowManager.waitForStarted(10000))
         return false;
