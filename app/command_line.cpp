@@ -76,8 +76,22 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     parser.setApplicationDescription(QStringLiteral("Gives a Diablo single-player save a fresh dungeon."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption showOption(QStringLiteral("show"),
+                                        QStringLiteral("Print the save's name= and seed= lines, and exit."));
+    const QCommandLineOption resetOption(
+        QStringLiteral("reset"), QStringLiteral("Reset the save as the window's Reset does, print its name= and "
+                                                "seed= lines, and exit."));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("With --reset: the new seed."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption randomOption(QStringLiteral("random"),
+                                          QStringLiteral("With --reset: a new seed drawn as Randomize does."));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("With --reset: the new character name."),
+                                        QStringLiteral("NAME"));
+    parser.addOptions({showOption, resetOption, seedOption, randomOption, nameOption});
     parser.addPositionalArgument(QStringLiteral("save"),
-                                 QStringLiteral("The save file to open in place of the remembered one."),
+                                 QStringLiteral("The save file to open in place of the remembered one, or to "
+                                                "show or reset."),
                                  QStringLiteral("[save]"));
     // The usage line names the program by its file name alone, with or
     // without an application object around.
@@ -98,12 +112,42 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     } else if (parsed && parser.isSet(versionOption)) {
         line.exit = true;
         line.output = program + QLatin1Char(' ') + version + QLatin1Char('\n');
+    } else if (parsed && (parser.isSet(showOption) || parser.isSet(resetOption))) {
+        // A script's command: checked here, run with no window.
+        QString error;
+        if (parser.isSet(showOption) && parser.isSet(resetOption))
+            error = QStringLiteral("Give --show or --reset, not both.");
+        else if (parser.isSet(showOption)
+                 && (parser.isSet(seedOption) || parser.isSet(randomOption) || parser.isSet(nameOption)))
+            error = QStringLiteral("--seed, --random and --name go with --reset.");
+        else if (parser.isSet(seedOption) && parser.isSet(randomOption))
+            error = QStringLiteral("Give --seed or --random, not both.");
+        else if (parser.positionalArguments().size() != 1)
+            error = QStringLiteral("Name one save.");
+        if (!error.isEmpty()) {
+            line.exit = true;
+            line.exitStatus = kUsageError;
+            line.errors = program + QStringLiteral(": ") + error + QStringLiteral("\n\n") + helpText();
+            return line;
+        }
+        line.script = parser.isSet(showOption) ? ScriptCommand::Show : ScriptCommand::Reset;
+        line.savePath = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+        if (parser.isSet(seedOption))
+            line.seedText = parser.value(seedOption);
+        line.randomSeed = parser.isSet(randomOption);
+        if (parser.isSet(nameOption))
+            line.name = parser.value(nameOption);
+    } else if (parsed && (parser.isSet(seedOption) || parser.isSet(randomOption) || parser.isSet(nameOption))) {
+        line.exit = true;
+        line.exitStatus = kUsageError;
+        line.errors = program + QStringLiteral(": --seed, --random and --name go with --reset.\n\n") + helpText();
     } else if (!parsed || parser.positionalArguments().size() > 1) {
         if (!parsed && !final && AllQtOptions(parser.unknownOptionNames())) {
             // --help and --version are answered whatever Qt options come
             // first, before Qt, which may need a display, starts.
             const CommandLine withoutQt = ParseCommandLine(WithoutQtOptions(arguments), version, true);
-            return withoutQt.exit && withoutQt.exitStatus == 0 ? withoutQt : line;
+            const bool answered = (withoutQt.exit && withoutQt.exitStatus == 0) || withoutQt.script != ScriptCommand::None;
+            return answered ? withoutQt : line;
         }
         line.exit = true;
         line.exitStatus = kUsageError;

@@ -3,11 +3,16 @@
 
 #pragma once
 
-// What the program is asked on its command line: --help, --version, or the
-// save to open in place of the remembered one.
+// What the program is asked on its command line: --help, --version, the
+// save to open in place of the remembered one, or a save to show or reset
+// from a script, with no window.
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+enum class ScriptCommand { None, Show, Reset };
 
 struct CommandLine {
     bool exit = false;  // answered without a window
@@ -15,6 +20,11 @@ struct CommandLine {
     QString savePath;  // absolute; empty for the remembered one
     QString output;    // for standard output
     QString errors;    // for standard error
+    // --show or --reset SAVE: run with no window at all.
+    ScriptCommand script = ScriptCommand::None;
+    std::optional<QString> seedText;  // --seed, as typed
+    bool randomSeed = false;          // --random
+    std::optional<QString> name;      // --name
 };
 
 // `arguments` start with the program's path. Before the application object

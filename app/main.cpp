@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/reseed_app.h"
+#include "app/script_command.h"
 
 #include <cerrno>
 #include <csignal>
@@ -42,8 +43,11 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine early = ParseCommandLine(arguments, QStringLiteral(PROJECT_VERSION), false); early.exit)
+    const CommandLine early = ParseCommandLine(arguments, QStringLiteral(PROJECT_VERSION), false);
+    if (early.exit)
         return Answer(early);
+    if (early.script != ScriptCommand::None)
+        return RunScriptCommand(early);  // no display, so no application object
 
     CReseedApp app(argc, argv);  // takes Qt's own options out of the arguments
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments(), QStringLiteral(PROJECT_VERSION), true);

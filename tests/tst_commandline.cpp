@@ -5,9 +5,16 @@
 // own options out of it.
 
 #include "app/command_line.h"
+#include "app/seed_generator.h"
+#include "savefile/save_file.h"
+
+#include "save_fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCommandLine : public QObject {
@@ -18,6 +25,8 @@ private slots:
     void answers();
     void realProgram_data();
     void realProgram();
+    void scriptCommands_data();
+    void scriptCommands();
 };
 
 void TestCommandLine::answers_data()
@@ -125,6 +134,135 @@ void TestCommandLine::realProgram()
     QCOMPARE(program.exitCode(), status);
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()).section('\n', 0, 0), output);
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), errors);
+}
+
+namespace {
+
+// What the window's Reset writes: the save's bytes after it, for these values.
+QByteArray ResetByTheWindow(const QString& path, std::uint32_t seed, const QByteArray& name)
+{
+    class Fields : public savefile::SaveFileHost {
+    public:
+        Fields(std::uint32_t seed, QByteArray name) : m_values{seed, name.toStdString()} {}
+        void ShowMessage(std::string_view, const std::optional<std::string>&) override {}
+        std::optional<savefile::ResetValues> TakeResetValues() override { return m_values; }
+
+    private:
+        savefile::ResetValues m_values;
+    } fields(seed, name);
+    WriteFile(path, MakeSave());
+    savefile::ApplyReset(QFile::encodeName(path).toStdString(), fields);
+    return ReadFile(path);
+}
+
+}  // namespace
+
+void TestCommandLine::scriptCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // SAVE stands for the save's path
+    QTest::addColumn<QString>("save");           // "save", "missing", "not a save" or "held"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");  // a part of standard error
+    QTest::addColumn<bool>("reset");     // the window's Reset for the output's values, and a backup
+
+    const QString bob = "name=Bob\nseed=16909060\n";
+    QTest::newRow("--show") << QStringList{"--show", "SAVE"} << "save" << 0 << bob << "" << false;
+    QTest::newRow("--reset, its own values") << QStringList{"--reset", "SAVE"} << "save" << 0 << bob << "" << true;
+    QTest::newRow("--reset --seed --name") << QStringList{"--reset", "--seed", "7", "--name", "Al", "SAVE"} << "save"
+                                          << 0 << "name=Al\nseed=7\n" << "" << true;
+    QTest::newRow("a seed as the field takes it") << QStringList{"--reset", "--seed", " +42 ", "SAVE"} << "save" << 0
+                                                  << "name=Bob\nseed=42\n" << "" << true;
+    QTest::newRow("a name of 14, in Latin-1") << QStringList{"--reset", "--name", QString::fromUtf8("Zoë the Brave!"), "SAVE"}
+                                              << "save" << 0 << QString::fromUtf8("name=Zoë the Brave!\nseed=16909060\n")
+                                              << "" << true;
+    QTest::newRow("--random") << QStringList{"--reset", "--random", "SAVE"} << "save" << 0 << "random" << "" << true;
+    QTest::newRow("a seed the field refuses") << QStringList{"--reset", "--seed", "-1", "SAVE"} << "save" << 2 << ""
+                                              << "--seed: Please enter a positive integer." << false;
+    QTest::newRow("a name too long") << QStringList{"--reset", "--name", "Fifteen letters", "SAVE"} << "save" << 2
+                                     << "" << "--name: at most 14 characters" << false;
+    QTest::newRow("a name the save cannot hold") << QStringList{"--reset", "--name", QString::fromUtf8("魔"), "SAVE"}
+                                                 << "save" << 2 << "" << "--name: at most 14 characters" << false;
+    QTest::newRow("--seed and --random") << QStringList{"--reset", "--seed", "1", "--random", "SAVE"} << "save" << 2
+                                         << "" << "Give --seed or --random, not both." << false;
+    QTest::newRow("--show with --seed") << QStringList{"--show", "--seed", "1", "SAVE"} << "save" << 2 << ""
+                                        << "--seed, --random and --name go with --reset." << false;
+    QTest::newRow("--seed alone") << QStringList{"--seed", "1", "SAVE"} << "save" << 2 << ""
+                                  << "--seed, --random and --name go with --reset." << false;
+    QTest::newRow("--show and --reset") << QStringList{"--show", "--reset", "SAVE"} << "save" << 2 << ""
+                                        << "Give --show or --reset, not both." << false;
+    QTest::newRow("no save") << QStringList{"--reset"} << "save" << 2 << "" << "Name one save." << false;
+    QTest::newRow("an unknown option") << QStringList{"--reset", "--bogus", "SAVE"} << "save" << 2 << ""
+                                       << "Unknown option 'bogus'." << false;
+    QTest::newRow("missing") << QStringList{"--show", "SAVE"} << "missing" << 1 << ""
+                             << "Game00.sav: That file does not exist." << false;
+    QTest::newRow("not a save") << QStringList{"--reset", "SAVE"} << "not a save" << 1 << ""
+                                << "Game00.sav: Current file is invalid." << false;
+    QTest::newRow("held by another process") << QStringList{"--reset", "SAVE"} << "held" << 1 << ""
+                                             << "Game00.sav: Couldn't open file!" << false;
+}
+
+void TestCommandLine::scriptCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, save);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QFETCH(bool, reset);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Game00.sav");
+    const QByteArray before = save == "not a save" ? QByteArray(20000, 'x') : MakeSave();
+    if (save != "missing")
+        WriteFile(path, before);
+    arguments.replaceInStrings(QRegularExpression("^SAVE$"), path);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+    program.setProcessEnvironment(environment);
+    std::optional<FileHolder> holder;
+    if (save == "held")
+        holder.emplace(path, FileHolder::Mode::Open);
+    const std::uint32_t clockBefore = std::uint32_t(ReadClockSeconds());
+    program.start(LANTERNMOSS_BINARY, arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const std::uint32_t clockAfter = std::uint32_t(ReadClockSeconds());
+    holder.reset();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(errors.contains(error), qPrintable(errors));
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    if (output == "random") {
+        QStringList expected;
+        for (std::uint32_t clock : {clockBefore, clockAfter}) {
+            SeedGenerator generator;
+            generator.SetGeneratorSeed(clock);
+            expected << "name=Bob\nseed=" + QString::number(generator.DrawSeed()) + "\n";
+        }
+        QVERIFY2(expected.contains(printed), qPrintable(printed));
+    } else {
+        QCOMPARE(printed, output);
+    }
+    if (!reset) {
+        if (save != "missing")
+            QCOMPARE(ReadFile(path), before);
+        return;
+    }
+    // Byte for byte the window's Reset for the same values, and a backup of
+    // the save as it was.
+    const QString name = printed.section('\n', 0, 0).mid(5);
+    const std::uint32_t seed = printed.section('\n', 1, 1).mid(5).toUInt();
+    const QByteArray afterScript = ReadFile(path);
+    QCOMPARE(afterScript, ResetByTheWindow(dir.filePath("window.sav"), seed, name.toLatin1()));
+    QDirIterator copies(dir.filePath("data/lanternmoss/backups"), {"Game00-*.sav"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    QVERIFY(copies.hasNext());
+    QCOMPARE(ReadFile(copies.next()), MakeSave());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
