@@ -11,6 +11,8 @@ namespace {
 // The exit status of a command line that cannot be used.
 constexpr int kUsageError = 2;
 
+constexpr QLatin1String kResetOptionsAlone("--seed, --random and --name go with --reset.");
+
 // The options every Qt program takes, which the application object takes
 // out of the arguments when it starts.
 const QStringList& QtOptions()
@@ -119,7 +121,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
             error = QStringLiteral("Give --show or --reset, not both.");
         else if (parser.isSet(showOption)
                  && (parser.isSet(seedOption) || parser.isSet(randomOption) || parser.isSet(nameOption)))
-            error = QStringLiteral("--seed, --random and --name go with --reset.");
+            error = kResetOptionsAlone;
         else if (parser.isSet(seedOption) && parser.isSet(randomOption))
             error = QStringLiteral("Give --seed or --random, not both.");
         else if (parser.positionalArguments().size() != 1)
@@ -140,7 +142,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     } else if (parsed && (parser.isSet(seedOption) || parser.isSet(randomOption) || parser.isSet(nameOption))) {
         line.exit = true;
         line.exitStatus = kUsageError;
-        line.errors = program + QStringLiteral(": --seed, --random and --name go with --reset.\n\n") + helpText();
+        line.errors = program + QStringLiteral(": ") + kResetOptionsAlone + QStringLiteral("\n\n") + helpText();
     } else if (!parsed || parser.positionalArguments().size() > 1) {
         if (!parsed && !final && AllQtOptions(parser.unknownOptionNames())) {
             // --help and --version are answered whatever Qt options come

@@ -285,17 +285,19 @@ void RemoveLeftovers(const std::string& path, std::string_view current, std::str
             continue;
         // Ours only: a plain file of this user's, which no write holds
         // locked and which holds a cut write of the file as it is now.
-        const int fd = openat(dirfd(dir), entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat info {};
         std::string bytes;
         const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()
             && info.st_nlink == 1 && static_cast<std::size_t>(info.st_size) <= kLargestFile
-            && flock(fd, LOCK_EX | LOCK_NB) == 0
-            && savefile::ReadWholeFile(folder + "/" + entry->d_name, kLargestFile, bytes) == 0
+            && flock(fd, LOCK_EX | LOCK_NB) == 0 && savefile::ReadToEnd(fd, kLargestFile, bytes) == 0
             && IsCutWriteOf(bytes, current, section, key);
-        if (ours)
+        // Removed by its name only while the name still names what was read.
+        struct stat named {};
+        if (ours && fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == info.st_dev && named.st_ino == info.st_ino)
             unlinkat(dirfd(dir), entry->d_name, 0);
         close(fd);
     }

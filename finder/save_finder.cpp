@@ -21,13 +21,6 @@ namespace {
 // How far below an install folder a Save folder may sit.
 constexpr int kDeepestInInstallFolder = 3;
 
-std::string BaseName(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path.substr(path.rfind('/') + 1);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -123,7 +116,7 @@ private:
             return names;
         int read = 0;
         while (names.size() < kMostPerRoot) {
-            if (++read % 256 == 0 && m_budget.Spent())
+            if (++read % kNamesPerBudgetCheck == 0 && m_budget.Spent())
                 break;
             const dirent* entry = readdir(dir);
             if (!entry)

@@ -14,17 +14,14 @@
 
 namespace finder {
 
-namespace {
-
-// How many names are read from a folder between two looks at the budget.
-constexpr int kNamesPerCheck = 256;
-
 std::string BaseName(std::string_view path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.remove_suffix(1);
     return std::string(path.substr(path.rfind('/') + 1));
 }
+
+namespace {
 
 bool SameName(std::string_view name, const char* other)
 {
@@ -62,7 +59,7 @@ void SaveWalk::WalkFolder(int fd, const std::string& path, int depth, const Walk
     std::vector<std::string> folders;
     int names = 0;
     while (const dirent* entry = readdir(dir)) {
-        if (++names % kNamesPerCheck == 0 && m_budget.Spent())
+        if (++names % kNamesPerBudgetCheck == 0 && m_budget.Spent())
             break;
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <sys/types.h>
@@ -20,6 +21,12 @@
 namespace finder {
 
 using Clock = std::chrono::steady_clock;
+
+// How many names are read from a folder between two looks at the budget.
+inline constexpr int kNamesPerBudgetCheck = 256;
+
+// The last part of a path, trailing slashes left out.
+std::string BaseName(std::string_view path);
 
 // When a search gives up: at its deadline, or as soon as it is asked to
 // stop. Checked before every folder opened and file read, and every few

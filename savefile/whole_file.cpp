@@ -37,6 +37,11 @@ int ReadWholeFile(const std::string& path, std::size_t limit, std::string& text)
     if (static_cast<std::size_t>(info.st_size) > limit)
         return EFBIG;
     text.reserve(static_cast<std::size_t>(info.st_size));
+    return ReadToEnd(fd, limit, text);
+}
+
+int ReadToEnd(int fd, std::size_t limit, std::string& text)
+{
     char buffer[16 * 1024];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);

@@ -20,6 +20,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
 // not a regular file).
 int ReadWholeFile(const std::string& path, std::size_t limit, std::string& text);
 
+// The rest of an open file, read up to its end: 0, or the error (EFBIG when
+// it holds more than `limit` bytes).
+int ReadToEnd(int fd, std::size_t limit, std::string& text);
+
 // Writes all of the bytes at the descriptor's position. Returns 0 or the
 // error; a write that makes no progress counts as a full disk.
 int WriteWhole(int fd, std::span<const char> bytes);

@@ -40,6 +40,46 @@ QStringList Labels(const QList<ChooserPlace>& places)
 
 }  // namespace
 
+namespace {
+
+QStringList SidebarTexts(QFileDialog* chooser)
+{
+    QStringList texts;
+    auto* sidebar = chooser->findChild<QListView*>("sidebar");
+    for (int row = 0; sidebar && row < sidebar->model()->rowCount(); ++row)
+        texts << sidebar->model()->index(row, 0).data().toString();
+    return texts;
+}
+
+// The side bar's entries that are cut short, and whether the side bar
+// keeps to a third of the chooser.
+QStringList CutLabels(QFileDialog* chooser)
+{
+    QStringList cut;
+    auto* sidebar = chooser->findChild<QListView*>("sidebar");
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex entry = sidebar->model()->index(row, 0);
+        if (sidebar->sizeHintForIndex(entry).width() > sidebar->viewport()->width())
+            cut << entry.data().toString();
+    }
+    return cut;
+}
+
+// Qt's dialog keeps its side bar's width between runs, in the test's own
+// configuration folder.
+void ForgetChooserState()
+{
+    QFile::remove(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/QtProject.conf");
+}
+
+finder::FoundSave FoundIn(const QTemporaryDir& dir, const QString& folder, const QString& label)
+{
+    QDir().mkpath(dir.filePath(folder));
+    return {QFile::encodeName(dir.filePath(folder + "/Game00.sav")).toStdString(), label.toStdString(), 0};
+}
+
+}  // namespace
+
 class TestSavePlaces : public QObject {
     Q_OBJECT
 
@@ -113,17 +153,10 @@ void TestSavePlaces::sidebarLabelsTheSaveFolders()
         auto* chooser = qobject_cast<QFileDialog*>(up);
         QVERIFY(chooser);
         startedIn = chooser->directory().absolutePath();
-        auto* sidebar = chooser->findChild<QListView*>("sidebar");
-        QVERIFY(sidebar);
-        const auto texts = [sidebar] {
-            QStringList list;
-            for (int row = 0; row < sidebar->model()->rowCount(); ++row)
-                list << sidebar->model()->index(row, 0).data().toString();
-            return list;
-        };
-        shown = texts();
+        QVERIFY(chooser->findChild<QListView*>("sidebar"));
+        shown = SidebarTexts(chooser);
         QTest::qWait(300);
-        shownLater = texts();
+        shownLater = SidebarTexts(chooser);
         chooser->reject();
     });
     QCOMPARE(prompts.ChooseSaveFile(nullptr, {a, {{a, "Wine .wine: A"}, {b, "Steam 2000: B"}}}), std::nullopt);
@@ -182,45 +215,6 @@ void TestSavePlaces::chooserFileTypes()
     QCOMPARE(shown, (QList<QStringList>{{"Game00.sav"}, {"Game00.sav", "README", "notes.txt"}}));
 }
 
-namespace {
-
-QStringList SidebarTexts(QFileDialog* chooser)
-{
-    QStringList texts;
-    auto* sidebar = chooser->findChild<QListView*>("sidebar");
-    for (int row = 0; sidebar && row < sidebar->model()->rowCount(); ++row)
-        texts << sidebar->model()->index(row, 0).data().toString();
-    return texts;
-}
-
-// The side bar's entries that are cut short, and whether the side bar
-// keeps to a third of the chooser.
-QStringList CutLabels(QFileDialog* chooser)
-{
-    QStringList cut;
-    auto* sidebar = chooser->findChild<QListView*>("sidebar");
-    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
-        const QModelIndex entry = sidebar->model()->index(row, 0);
-        if (sidebar->sizeHintForIndex(entry).width() > sidebar->viewport()->width())
-            cut << entry.data().toString();
-    }
-    return cut;
-}
-
-// Qt's dialog keeps its side bar's width between runs, in the test's own
-// configuration folder.
-void ForgetChooserState()
-{
-    QFile::remove(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/QtProject.conf");
-}
-
-finder::FoundSave FoundIn(const QTemporaryDir& dir, const QString& folder, const QString& label)
-{
-    QDir().mkpath(dir.filePath(folder));
-    return {QFile::encodeName(dir.filePath(folder + "/Game00.sav")).toStdString(), label.toStdString(), 0};
-}
-
-}  // namespace
 
 void TestSavePlaces::sidebarTakesSavesFoundLater()
 {

@@ -61,6 +61,8 @@ private slots:
 
 private:
     void Start(const QStringList& arguments = {});
+    // A save at `relative` in the test's home, remembered as a previous run would have.
+    QString RememberSave(const QString& relative);
     bool WaitForExit();
     QString Field(int tabsFromPath);
     void Press(int tabsFromPath, const QString& key);
@@ -97,6 +99,16 @@ void TestEndToEnd::Start(const QStringList& arguments)
     m_program.setWorkingDirectory(m_home.path());
     m_program.start(QStringLiteral(LANTERNMOSS_BINARY), arguments);
     QVERIFY(m_program.waitForStarted());
+}
+
+QString TestEndToEnd::RememberSave(const QString& relative)
+{
+    const QString save = m_home.filePath(relative);
+    QDir().mkpath(QFileInfo(save).path());
+    QDir().mkpath(m_home.filePath("config"));
+    WriteFile(save, MakeSave());
+    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    return save;
 }
 
 bool TestEndToEnd::WaitForExit()
@@ -207,11 +219,7 @@ void TestEndToEnd::firstUseLoadRandomizeResetAndNextRun()
 
 void TestEndToEnd::lockedSaveIsReportedBeforeTheWindow()
 {
-    const QString save = m_home.filePath("drive_c/Diablo/Save/Game00.sav");
-    QVERIFY(QDir().mkpath(QFileInfo(save).path()));
-    WriteFile(save, MakeSave());
-    QVERIFY(QDir().mkpath(m_home.filePath("config")));
-    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    const QString save = RememberSave("drive_c/Diablo/Save/Game00.sav");
     FileHolder game(save, FileHolder::Mode::Open);  // as the game would hold it
     Start();
     // "Couldn't open file!", captioned with the path.
@@ -447,10 +455,7 @@ void TestEndToEnd::windowMenuFromKeyboardAndMouse()
 {
     // The window menu's last item is About, however the menu is opened.
     QFETCH(QString, how);
-    const QString save = m_home.filePath("menu/Game00.sav");
-    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath("config")));
-    WriteFile(save, MakeSave());
-    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    RememberSave("menu/Game00.sav");
     Start();
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
@@ -477,10 +482,7 @@ void TestEndToEnd::windowMovedByTheUserStays()
     // put: it is placed once, never pulled back.
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
     const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
-    const QString save = m_home.filePath("moved/Game00.sav");
-    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath("config")));
-    WriteFile(save, MakeSave());
-    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    RememberSave("moved/Game00.sav");
     Start();
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
@@ -512,9 +514,7 @@ void TestEndToEnd::placementUnderAWindowManager()
     titleFont.setBold(true);
     const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(save);
     QVERIFY2(captionWidth > m_x.ScreenSize().width() - 480, qPrintable(QString::number(captionWidth)));
-    QVERIFY(QDir().mkpath(QFileInfo(save).path()) && QDir().mkpath(m_home.filePath("config")));
-    WriteFile(save, MakeSave());
-    WriteFile(m_home.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + save.toUtf8() + "\n");
+    QCOMPARE(RememberSave(QDir(m_home.path()).relativeFilePath(save)), save);
     {
         FileHolder game(save, FileHolder::Mode::Open);
         Start();
