@@ -124,7 +124,7 @@ void BM_Journal(benchmark::State& state)
     long long written = 0;
     for (auto _ : state) {
         const IoCounters before = ReadIoCounters();
-        savefile::ResetJournal::Write(savefile::JournalFolder(), record).Remove();
+        savefile::WriteResetJournal(savefile::JournalFolder(), record).Remove();
         written += ReadIoCounters().written - before.written;
     }
     state.counters["journal_bytes_written"] = benchmark::Counter(double(written) / state.iterations());

@@ -3,25 +3,16 @@
 
 #include "savefile/reset_journal.h"
 
+#include "savefile/crc32.h"
 #include "savefile/exclusive_file.h"
-#include "savefile/fd_closer.h"
 #include "savefile/io_failure.h"
+#include "savefile/journal_file.h"
 #include "savefile/layout.h"
-#include "savefile/pending_file.h"
-#include "savefile/user_folders.h"
-#include "savefile/whole_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string_view>
 #include <vector>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace savefile {
 
@@ -30,6 +21,7 @@ namespace {
 // "LMRESET" and the format's version.
 constexpr std::array<std::uint8_t, 7> kMagic{'L', 'M', 'R', 'E', 'S', 'E', 'T'};
 constexpr std::uint8_t kVersion = 2;
+constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::array kRangesWritten{kFirstResetMarker, kSecondResetMarker, kDungeonSeed, kCharacterName};
 constexpr std::size_t kRangeSize = 8 + 1 + 1 + 16 + 16;
 constexpr std::size_t kChecksumAt = kJournalSize - 4;
@@ -38,17 +30,6 @@ static_assert(kJournalSize < 256);
 
 // The save's length once reset: it ends at the second marker or later.
 constexpr std::uint64_t kResetEnd = kSecondResetMarker.offset + kSecondResetMarker.width;
-
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
 
 class Writer {
 public:
@@ -139,79 +120,6 @@ bool HoldsBefore(const JournalRange& range, std::span<const std::uint8_t> now)
 bool HoldsAfter(const JournalRange& range, std::span<const std::uint8_t> now)
 {
     return now.size() == range.width && std::equal(now.begin(), now.end(), range.after.begin());
-}
-
-std::string JournalName(const FileIdentity& identity, unsigned counter)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "%llx-%llx.%09u", static_cast<unsigned long long>(identity.inode),
-                  static_cast<unsigned long long>(identity.birthSeconds), identity.birthNanoseconds);
-    std::string text = name;
-    if (counter > 1)
-        text += "-" + std::to_string(counter);
-    return text + ".journal";
-}
-
-struct FoundJournal {
-    std::string path;
-    JournalCheck check = JournalCheck::Torn;
-    JournalRecord record;
-};
-
-// Every journal in the folder. Throws IoFailure naming the folder or a
-// journal that cannot be read: what cannot be read may be the save's own.
-std::vector<FoundJournal> ReadJournals(const std::string& folder)
-{
-    std::vector<FoundJournal> found;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return found;  // no Reset has run yet: no journal can be there
-        throw IoFailure(CauseFromErrno(errno), folder);
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                throw IoFailure(CauseFromErrno(errno), folder);
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name.starts_with('.') || !name.ends_with(".journal"))
-            continue;
-        const std::string path = folder + "/" + name;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0 && (errno == ENOENT || errno == ELOOP))
-            continue;  // gone meanwhile, or a link: not one we wrote
-        if (fd < 0)
-            throw IoFailure(CauseFromErrno(errno), path);
-        const FdCloser fdCloser(fd);
-        struct stat info {};
-        if (fstat(fd, &info) != 0)
-            throw IoFailure(CauseFromErrno(errno), path);
-        if (!S_ISREG(info.st_mode))
-            continue;
-        std::array<std::uint8_t, kJournalSize + 1> bytes{};  // one more, to see a longer file
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw IoFailure(CauseFromErrno(errno), path);
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        FoundJournal journal;
-        journal.path = path;
-        journal.check = DecodeJournal(std::span(bytes).first(done), journal.record);
-        found.push_back(std::move(journal));
-    }
-    std::ranges::sort(found, {}, &FoundJournal::path);
-    return found;
 }
 
 }  // namespace
@@ -330,60 +238,9 @@ std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecor
     return firstFailure;
 }
 
-std::string JournalFolder()
+JournalFile WriteResetJournal(const std::string& folder, const JournalRecord& record)
 {
-    const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");
-    return state.empty() ? state : state + "/lanternmoss";
-}
-
-ResetJournal::ResetJournal(std::string folder, std::string path) : m_folder(std::move(folder)), m_path(std::move(path))
-{
-}
-
-ResetJournal ResetJournal::Write(const std::string& folder, const JournalRecord& record)
-{
-    std::string path = folder + "/" + JournalName(record.identity, 1);
-    int error = folder.empty() ? ENOENT : MakeFolders(folder);
-    if (error == 0) {
-        PendingFile pending(folder, ".journal.partial");
-        const auto bytes = EncodeJournal(record);
-        error = pending.error();
-        if (error == 0)
-            error = WriteWhole(pending.fd(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (error == 0 && fsync(pending.fd()) != 0)
-            error = errno;
-        // Never over another save's journal, whose name may be the same
-        // where the file system keeps no birth time.
-        for (unsigned counter = 2; error == 0; ++counter) {
-            error = pending.Publish(path);
-            if (error != EEXIST || counter > 100)
-                break;
-            error = 0;
-            path = folder + "/" + JournalName(record.identity, counter);
-        }
-    }
-    if (error == 0) {
-        error = SyncFolder(folder);
-        if (error != 0)
-            unlink(path.c_str());  // a journal that might not survive a crash protects nothing
-    }
-    if (error != 0)
-        throw IoFailure(CauseFromErrno(error), path);
-    return ResetJournal(folder, path);
-}
-
-void ResetJournal::Remove()
-{
-    if (unlink(m_path.c_str()) != 0 && errno != ENOENT)
-        throw IoFailure(CauseFromErrno(errno), m_path);
-    if (const int error = SyncFolder(m_folder); error != 0)
-        throw IoFailure(CauseFromErrno(error), m_path);
-}
-
-bool ResetJournal::Exists() const
-{
-    struct stat info {};
-    return lstat(m_path.c_str(), &info) == 0;
+    return JournalFile::Write(folder, record.identity, kJournalSuffix, EncodeJournal(record));
 }
 
 bool PlayBackJournal(ExclusiveFile& file)
@@ -393,33 +250,28 @@ bool PlayBackJournal(ExclusiveFile& file)
         return false;
     const FileIdentity save = IdentityOf(file.descriptor());
     bool putBack = false;
-    bool removed = false;
-    for (const FoundJournal& journal : ReadJournals(folder)) {
-        bool remove = false;
-        switch (journal.check) {
+    std::vector<std::string> settled;
+    for (const JournalBytes& found : ReadJournalFiles(folder, kJournalSuffix, kJournalSize)) {
+        JournalRecord record;
+        switch (DecodeJournal(found.bytes, record)) {
         case JournalCheck::OtherVersion: break;
         case JournalCheck::Torn:
-        case JournalCheck::Forged: remove = true; break;
+        case JournalCheck::Forged: settled.push_back(found.path); break;
         case JournalCheck::Whole:
-            if (journal.record.identity.SameFile(save)) {
-                if (CompareWithJournal(file, journal.record) == SaveState::CutShort) {
-                    if (const auto failure = RestoreOriginal(file, journal.record))
+            if (record.identity.SameFile(save)) {
+                if (CompareWithJournal(file, record) == SaveState::CutShort) {
+                    if (const auto failure = RestoreOriginal(file, record))
                         throw *failure;
                     putBack = true;
                 }
-                remove = true;
-            } else if (save.realPathHash != 0 && journal.record.identity.realPathHash == save.realPathHash) {
-                remove = true;  // its save was replaced by another file at the same path
+                settled.push_back(found.path);
+            } else if (save.realPathHash != 0 && record.identity.realPathHash == save.realPathHash) {
+                settled.push_back(found.path);  // its save was replaced by another file at the same path
             }
             break;
         }
-        // A journal that stays is weighed again at the next opening, with the
-        // same outcome: failing to remove it harms nothing.
-        if (remove)
-            removed = unlink(journal.path.c_str()) == 0 || removed;
     }
-    if (removed)
-        SyncFolder(folder);
+    RemoveJournalFiles(folder, settled);
     return putBack;
 }
 

@@ -14,6 +14,7 @@
 
 #include "savefile/file_identity.h"
 #include "savefile/io_failure.h"
+#include "savefile/journal_file.h"
 #include "savefile/save_file.h"
 
 #include <array>
@@ -71,29 +72,8 @@ SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record);
 // tries every step even when one fails. Returns the first failure, if any.
 std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecord& record) noexcept;
 
-// $XDG_STATE_HOME/lanternmoss, or ~/.local/state/lanternmoss.
-std::string JournalFolder();
-
-// The journal of one Reset under way.
-class ResetJournal {
-public:
-    // Writes the journal whole, synced, and syncs its folder; it never
-    // replaces another journal. Throws IoFailure naming the journal; then no
-    // journal is left.
-    static ResetJournal Write(const std::string& folder, const JournalRecord& record);
-
-    const std::string& path() const { return m_path; }
-    // Removes the journal and syncs its folder. Throws IoFailure with the
-    // journal's path; the journal may then still be there.
-    void Remove();
-    bool Exists() const;
-
-private:
-    ResetJournal(std::string folder, std::string path);
-
-    std::string m_folder;
-    std::string m_path;
-};
+// Writes the journal of one Reset under way (see JournalFile::Write).
+JournalFile WriteResetJournal(const std::string& folder, const JournalRecord& record);
 
 // Looks through the journal folder for the open save's journal and settles
 // it by what the save holds: a Reset cut short is put back; a save as before,

@@ -251,13 +251,16 @@ std::string OpenBackupFolder(const std::string& fullPath, const std::string& bac
     return {};
 }
 
-// Keeps the copies made last; the one just made is always among them.
-void DropOldest(const std::string& folder, const std::string& stem)
+// Keeps the copies made last, the one just made always among them, and `keep`.
+void DropOldest(const std::string& folder, const std::string& stem, const std::string& keep)
 {
     const auto backups = BackupsOf(folder, stem);
-    for (std::size_t i = kBackupsKept; i < backups.size(); ++i)
-        unlink(backups[i].path.c_str());
-    if (backups.size() > kBackupsKept)
+    bool dropped = false;
+    for (std::size_t i = kBackupsKept; i < backups.size(); ++i) {
+        if (backups[i].path != keep)
+            dropped = unlink(backups[i].path.c_str()) == 0 || dropped;
+    }
+    if (dropped)
         SyncFolder(folder);
 }
 
@@ -330,7 +333,16 @@ std::vector<std::string> ListBackups(const std::string& fullPath, const std::str
     return paths;
 }
 
-std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::time_t now)
+std::optional<LocalTime> BackupMadeAt(const std::string& fullPath, const std::string& copyPath)
+{
+    const auto rank = ParseBackupName(copyPath.substr(copyPath.rfind('/') + 1), BackupStem(fullPath));
+    if (!rank)
+        return std::nullopt;
+    const auto field = [&](std::size_t at, std::size_t width) { return std::stoi(rank->stamp.substr(at, width)); };
+    return LocalTime{field(0, 4), field(4, 2), field(6, 2), field(9, 2), field(11, 2), field(13, 2)};
+}
+
+std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::time_t now, const std::string& keep)
 {
     const std::string stem = BackupStem(save.fullPath());
     const std::string stamp = TimeStamp(now);
@@ -371,7 +383,7 @@ std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::t
     if (error != 0)
         fail(error);
     SyncFolder(backupsFolder);  // the save's own folder may be new
-    DropOldest(folder, stem);
+    DropOldest(folder, stem, keep);
     return path;
 }
 

@@ -35,12 +35,21 @@ std::optional<std::string> FindBackupFolder(const std::string& fullPath, const s
 // The paths of the save's backups, newest first.
 std::vector<std::string> ListBackups(const std::string& fullPath, const std::string& backupsFolder);
 
+// When a copy of the save at `fullPath` was made, in local time, as its name
+// says; nothing for a name that is not one of its copies'.
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+std::optional<LocalTime> BackupMadeAt(const std::string& fullPath, const std::string& copyPath);
+
 // Copies the open save, whole, into its backup folder as
 // <name>-<number>-YYYYMMDD-HHMMSS.sav, the number one more than the last
 // copy's and the time local, syncs it, and drops the copies beyond the 20
-// made last. A save whose bytes equal the last copy's is not copied again.
-// Returns the path of the copy that holds the save now. Throws IoFailure
-// naming the copy when it cannot be made; then no partial copy is left.
-std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::time_t now);
+// made last, `keep` excepted. A save whose bytes equal the last copy's is
+// not copied again. Returns the path of the copy that holds the save now.
+// Throws IoFailure naming the copy when it cannot be made; then no partial
+// copy is left.
+std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::time_t now,
+                   const std::string& keep = {});
 
 }  // namespace savefile

@@ -8,6 +8,7 @@
 #include "savefile/layout.h"
 #include "savefile/reset_journal.h"
 #include "savefile/save_backup.h"
+#include "savefile/save_opening.h"
 
 #include <array>
 #include <ctime>
@@ -15,34 +16,6 @@
 namespace savefile {
 
 namespace {
-
-// Opens the save for one operation. A Reset that was cut short is undone
-// first, so no operation ever sees a half-reset save.
-std::optional<ExclusiveFile> OpenOrSay(const std::string& path, SaveFileHost& host)
-{
-    auto file = ExclusiveFile::Open(path);
-    if (!file) {
-        host.ShowMessage(kCouldNotOpen, path);
-        return file;
-    }
-    if (PlayBackJournal(*file)) {
-        const std::size_t at = kResetInterrupted.find("%1");
-        host.ShowMessage(std::string(kResetInterrupted.substr(0, at)) + file->fullPath()
-                             + std::string(kResetInterrupted.substr(at + 2)),
-                         std::nullopt);
-    }
-    return file;
-}
-
-bool HasSaveSignature(ExclusiveFile& file)
-{
-    for (std::size_t index = 0; index < kSignature.width; ++index) {
-        std::uint8_t byte = 0;
-        if (file.ReadAt(kSignature.offset + index, {&byte, 1}) != 1 || !IsAcceptedSignatureByte(index, byte))
-            return false;
-    }
-    return true;
-}
 
 void WriteReset(ExclusiveFile& file, const ResetValues& values)
 {
@@ -55,14 +28,14 @@ void WriteReset(ExclusiveFile& file, const ResetValues& values)
 // Puts the save back after a failed write, sync or journal removal. What
 // cannot be put back now is left to the journal, which the next opening plays
 // back; if the journal itself was already removed, it is written again.
-void RollBack(ExclusiveFile& file, const JournalRecord& record, ResetJournal& journal) noexcept
+void RollBack(ExclusiveFile& file, const JournalRecord& record, JournalFile& journal) noexcept
 {
     try {
         const bool restored = !RestoreOriginal(file, record);
         if (restored)
             journal.Remove();
         else if (!journal.Exists())
-            journal = ResetJournal::Write(JournalFolder(), record);
+            journal = WriteResetJournal(JournalFolder(), record);
     } catch (const IoFailure&) {
         // The failure that brought us here is the one to report.
     }
@@ -74,7 +47,7 @@ bool IsValidSaveFile(const std::string& path, SaveFileHost& host)
 {
     if (!PathExists(path))  // the empty path included
         return false;
-    auto file = OpenOrSay(path, host);
+    auto file = OpenSave(path, host);
     if (!file)
         return false;
     const bool valid = HasSaveSignature(*file);
@@ -86,7 +59,7 @@ NameRead ReadCharacterName(const std::string& path, SaveFileHost& host)
 {
     if (!PathExists(path))
         return {ReadOutcome::Absent, {}};
-    auto file = OpenOrSay(path, host);
+    auto file = OpenSave(path, host);
     if (!file)
         return {ReadOutcome::Unopened, {}};
     std::array<std::uint8_t, kCharacterName.width> field{};
@@ -101,7 +74,7 @@ ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFi
 {
     if (!PathExists(path))
         return ReadOutcome::Absent;
-    auto file = OpenOrSay(path, host);
+    auto file = OpenSave(path, host);
     if (!file)
         return ReadOutcome::Unopened;
     // A short read replaces only the low bytes it got, in file order.
@@ -120,7 +93,7 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
         host.ShowMessage(kDoesNotExist, std::nullopt);
         return ResetOutcome::Stopped;
     }
-    auto file = OpenOrSay(path, host);
+    auto file = OpenSave(path, host);
     if (!file)
         return ResetOutcome::Stopped;
     // The path may name another file than the one the caller tested: write
@@ -143,7 +116,7 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
     BackUp(*file, BackupsFolder(), std::time(nullptr));
 
     const JournalRecord record = RecordReset(*file, *values);
-    ResetJournal journal = ResetJournal::Write(JournalFolder(), record);  // fails before the save is touched
+    JournalFile journal = WriteResetJournal(JournalFolder(), record);  // fails before the save is touched
     try {
         WriteReset(*file, *values);
         file->Sync();

@@ -21,6 +21,8 @@ inline constexpr std::string_view kCouldNotReadSeed = "Couldn't read seed!";
 // %1 is the save's full path.
 inline constexpr std::string_view kResetInterrupted =
     "The last Reset of %1 was interrupted. The save has been put back as it was before it.";
+inline constexpr std::string_view kRestoreInterrupted =
+    "The last restore of a backup over %1 was interrupted. The save has been put back as it was before it.";
 
 struct ResetValues {
     std::uint32_t seed = 0;

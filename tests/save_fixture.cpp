@@ -216,7 +216,7 @@ void InterruptReset(const QString& path, int rangesWritten)
     if (!file)
         qFatal("cannot open %s", qPrintable(path));
     const ResetValues values = InterruptedResetValues();
-    ResetJournal::Write(JournalFolder(), RecordReset(*file, values));
+    WriteResetJournal(JournalFolder(), RecordReset(*file, values));
     // In the order a Reset writes them.
     const std::array<std::uint8_t, kFirstResetMarker.width> zeros{};
     if (rangesWritten > 0)

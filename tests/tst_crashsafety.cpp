@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A Reset killed, or failed with an I/O error, at every system call of one
-// kind in turn, under strace. Whatever happens, once the save is opened again
-// it is byte for byte either the save before the Reset or the save after it,
-// and a Reset that failed is never reported as done.
+// A Reset, or a backup put back over the save, killed or failed with an I/O
+// error at every system call of one kind in turn, under strace. Whatever
+// happens, once the save is opened again it is byte for byte either the save
+// before or the save after, and a write that failed is never reported as
+// done.
 
 #include "save_fixture.h"
 
@@ -46,7 +47,11 @@ private slots:
     void killedCopyOnFuseLeavesNothing();
 
 private:
+    // `command` is "reset", "open", or one of the restores below.
     Run Tool(const QString& command, const QStringList& strace = {}, const QString& dataHome = {});
+    // The save as the command leaves it when it runs to its end.
+    QByteArray After(const QString& command) const { return command == "reset" ? m_after : m_copies[command]; }
+    QString CopyPath(const QString& command) const { return m_dir.filePath(command + ".sav"); }
     // Leaves the save as a Reset killed after its second write does.
     QString HalfReset();
     QString save() const { return m_dir.filePath("Game00.sav"); }
@@ -57,7 +62,21 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_before;
     QByteArray m_after;
+    // The backups the restores put back: a longer save and a shorter one,
+    // unlike the save before at every byte past the signature.
+    QHash<QString, QByteArray> m_copies;
 };
+
+// Adds a row per command for each call.
+void AddRows(const QStringList& commands, const QStringList& calls)
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("call");
+    for (const QString& command : commands) {
+        for (const QString& call : calls)
+            QTest::addRow("%s %s", qPrintable(command), qPrintable(call)) << command << call;
+    }
+}
 
 void TestCrashSafety::initTestCase()
 {
@@ -70,6 +89,13 @@ void TestCrashSafety::initTestCase()
     m_after = ReadFile(save());
     QCOMPARE(m_after.size(), 17028);
     QVERIFY(journals().isEmpty());
+    for (const auto& [command, length] : {std::pair{"restore", 20000}, std::pair{"restore to shorter", 1700}}) {
+        QByteArray copy = MakeSave(length);
+        for (qsizetype i = 3; i < copy.size(); ++i)
+            copy[i] = static_cast<char>(copy[i] ^ 0x3C);
+        m_copies[command] = copy;
+        WriteFile(CopyPath(command), copy);
+    }
 }
 
 QString TestCrashSafety::BackupFault() const
@@ -89,6 +115,10 @@ QString TestCrashSafety::BackupFault() const
                 return "a backup is not the save as it was: " + name;
         }
     }
+    for (auto copy = m_copies.cbegin(); copy != m_copies.cend(); ++copy) {
+        if (ReadFile(CopyPath(copy.key())) != copy.value())
+            return "the copy put back was changed: " + copy.key();
+    }
     return {};
 }
 
@@ -100,7 +130,9 @@ Run TestCrashSafety::Tool(const QString& command, const QStringList& strace, con
     env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? m_dir.filePath("data") : dataHome);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QStringList toolArgs{command, save()};
+    QStringList toolArgs{command, save()};
+    if (m_copies.contains(command))
+        toolArgs = QStringList{"restore", save(), CopyPath(command)};
     if (strace.isEmpty())
         process.start(RESET_TOOL, toolArgs);
     else
@@ -113,32 +145,36 @@ Run TestCrashSafety::Tool(const QString& command, const QStringList& strace, con
 
 void TestCrashSafety::killedAnywhere_data()
 {
-    QTest::addColumn<QString>("call");
     // The backup's copy and naming, the save's writes and sync, the
     // journal's writes, syncs and removal, and every open and close on the way.
-    for (const char* call : {"copy_file_range", "linkat", "pwrite64", "fdatasync", "write", "fsync", "unlink",
-                             "openat", "close", "mkdir"})
-        QTest::newRow(call) << QString(call);
+    AddRows({"reset"}, {"copy_file_range", "linkat", "pwrite64", "fdatasync", "write", "fsync", "unlink", "openat",
+                        "close", "mkdir"});
+    // A restore writes the save whole, then shrinks it where the copy is shorter.
+    AddRows({"restore", "restore to shorter"}, {"copy_file_range", "linkat", "pwrite64", "fdatasync", "write", "fsync",
+                                                "unlink"});
+    AddRows({"restore to shorter"}, {"ftruncate"});
 }
 
 void TestCrashSafety::killedAnywhere()
 {
+    QFETCH(QString, command);
     QFETCH(QString, call);
+    const QByteArray after = After(command);
     for (int n = 1;; ++n) {
-        QVERIFY2(n < 200, "the Reset never ran to its end");
+        QVERIFY2(n < 200, "the write never ran to its end");
         WriteFile(save(), m_before);
-        const Run killed = Tool("reset", {"-e", "trace=" + call, "-e", QString("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(n)});
+        const Run killed = Tool(command, {"-e", "trace=" + call, "-e", QString("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(n)});
         const Run reopened = Tool("open");
         const QByteArray now = ReadFile(save());
         const QString where = QString("killed at %1 #%2").arg(call).arg(n);
-        QVERIFY2(now == m_before || now == m_after, qPrintable(where + ": the save is half reset"));
+        QVERIFY2(now == m_before || now == after, qPrintable(where + ": the save is half written"));
         QVERIFY2(reopened.exitCode == 0, qPrintable(where + ": " + reopened.output));
         QVERIFY2(journals().isEmpty(), qPrintable(where + ": a journal is left"));
         QVERIFY2(BackupFault().isEmpty(), qPrintable(where + ": " + BackupFault()));
         if (killed.exitCode == 0) {
-            // The strace run got past its last such call: the Reset is done.
-            QVERIFY2(n > 1, "a Reset makes no such call");
-            QCOMPARE(now, m_after);
+            // The strace run got past its last such call: the write is done.
+            QVERIFY2(n > 1, "the write makes no such call");
+            QCOMPARE(now, after);
             break;
         }
     }
@@ -146,46 +182,60 @@ void TestCrashSafety::killedAnywhere()
 
 void TestCrashSafety::failingCallsFromTheNthOn_data()
 {
+    QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("once");  // fail only the Nth call, not every one from it on
     QTest::addColumn<QString>("always");  // a call that fails every time besides
-    QTest::newRow("copy_file_range EIO") << "copy_file_range" << "EIO" << "" << "";
-    QTest::newRow("copy_file_range ENOSPC") << "copy_file_range" << "ENOSPC" << "" << "";
-    QTest::newRow("linkat ENOSPC") << "linkat" << "ENOSPC" << "" << "";
-    QTest::newRow("pwrite64 EIO") << "pwrite64" << "EIO" << "" << "";
-    QTest::newRow("pwrite64 ENOSPC") << "pwrite64" << "ENOSPC" << "" << "";
-    QTest::newRow("fdatasync EIO") << "fdatasync" << "EIO" << "" << "";
-    QTest::newRow("write EIO") << "write" << "EIO" << "" << "";
-    QTest::newRow("write ENOSPC") << "write" << "ENOSPC" << "" << "";
-    QTest::newRow("fsync EIO") << "fsync" << "EIO" << "" << "";
-    QTest::newRow("unlink EIO") << "unlink" << "EIO" << "" << "";
-    QTest::newRow("mkdir EACCES") << "mkdir" << "EACCES" << "" << "";
+    QTest::newRow("reset copy_file_range EIO") << "reset" << "copy_file_range" << "EIO" << "" << "";
+    QTest::newRow("reset copy_file_range ENOSPC") << "reset" << "copy_file_range" << "ENOSPC" << "" << "";
+    QTest::newRow("reset linkat ENOSPC") << "reset" << "linkat" << "ENOSPC" << "" << "";
+    QTest::newRow("reset pwrite64 EIO") << "reset" << "pwrite64" << "EIO" << "" << "";
+    QTest::newRow("reset pwrite64 ENOSPC") << "reset" << "pwrite64" << "ENOSPC" << "" << "";
+    QTest::newRow("reset fdatasync EIO") << "reset" << "fdatasync" << "EIO" << "" << "";
+    QTest::newRow("reset write EIO") << "reset" << "write" << "EIO" << "" << "";
+    QTest::newRow("reset write ENOSPC") << "reset" << "write" << "ENOSPC" << "" << "";
+    QTest::newRow("reset fsync EIO") << "reset" << "fsync" << "EIO" << "" << "";
+    QTest::newRow("reset unlink EIO") << "reset" << "unlink" << "EIO" << "" << "";
+    QTest::newRow("reset mkdir EACCES") << "reset" << "mkdir" << "EACCES" << "" << "";
     // The journal's removal fails after its unlink, and the rollback cannot
     // shrink the save: the journal must be written again for the next opening.
-    QTest::newRow("one fsync EIO, every ftruncate EIO") << "fsync" << "EIO" << "once" << "ftruncate";
+    QTest::newRow("reset one fsync EIO, every ftruncate EIO") << "reset" << "fsync" << "EIO" << "once" << "ftruncate";
+    for (const char* command : {"restore", "restore to shorter"}) {
+        QTest::addRow("%s pwrite64 EIO", command) << command << "pwrite64" << "EIO" << "" << "";
+        QTest::addRow("%s pwrite64 ENOSPC", command) << command << "pwrite64" << "ENOSPC" << "" << "";
+        QTest::addRow("%s fdatasync EIO", command) << command << "fdatasync" << "EIO" << "" << "";
+        QTest::addRow("%s write ENOSPC", command) << command << "write" << "ENOSPC" << "" << "";
+        QTest::addRow("%s copy_file_range ENOSPC", command) << command << "copy_file_range" << "ENOSPC" << "" << "";
+        QTest::addRow("%s unlink EIO", command) << command << "unlink" << "EIO" << "" << "";
+    }
+    QTest::newRow("restore to shorter ftruncate EIO") << "restore to shorter" << "ftruncate" << "EIO" << "" << "";
+    // As for a Reset: the restore that grew the save cannot be undone now.
+    QTest::newRow("restore one fsync EIO, every ftruncate EIO") << "restore" << "fsync" << "EIO" << "once" << "ftruncate";
 }
 
 void TestCrashSafety::failingCallsFromTheNthOn()
 {
     // Every call of the kind fails from the Nth on, the rollback's own too.
+    QFETCH(QString, command);
     QFETCH(QString, call);
     QFETCH(QString, error);
     QFETCH(QString, once);
     QFETCH(QString, always);
+    const QByteArray after = After(command);
     for (int n = 1;; ++n) {
-        QVERIFY2(n < 200, "the Reset never ran to its end");
+        QVERIFY2(n < 200, "the write never ran to its end");
         WriteFile(save(), m_before);
         QStringList strace{"-e", "trace=" + call + (always.isEmpty() ? "" : "," + always), "-e",
                            QString("inject=%1:error=%2:when=%3%4").arg(call, error).arg(n).arg(once.isEmpty() ? "+" : "")};
         if (!always.isEmpty())
             strace << "-e" << QString("inject=%1:error=EIO").arg(always);
-        const Run failed = Tool("reset", strace);
+        const Run failed = Tool(command, strace);
         const QString where = QString("%1 failing from #%2").arg(call).arg(n);
         if (failed.exitCode == 0) {
-            // No such call failed: the Reset reported done, and it is.
-            QVERIFY2(n > 1, "a Reset makes no such call");
-            QCOMPARE(ReadFile(save()), m_after);
+            // No such call failed: the write reported done, and it is.
+            QVERIFY2(n > 1, "the write makes no such call");
+            QCOMPARE(ReadFile(save()), after);
             QVERIFY(journals().isEmpty());
             break;
         }
@@ -198,7 +248,7 @@ void TestCrashSafety::failingCallsFromTheNthOn()
         }
         const Run reopened = Tool("open");
         QVERIFY2(reopened.exitCode == 0, qPrintable(where + ": " + reopened.output));
-        QVERIFY2(ReadFile(save()) == m_before, qPrintable(where + ": the failed Reset changed the save"));
+        QVERIFY2(ReadFile(save()) == m_before, qPrintable(where + ": the failed write changed the save"));
         QVERIFY2(journals().isEmpty(), qPrintable(where + ": a journal is left"));
         QVERIFY2(BackupFault().isEmpty(), qPrintable(where + ": " + BackupFault()));
     }
@@ -218,22 +268,30 @@ void TestCrashSafety::durableInOrder_data()
 {
     // Each row: every A comes before the first B; or, for "between", an A
     // comes after the last B and before the first C.
+    QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("c");
-    QTest::newRow("the copy is synced before it is named") << "copy sync" << "copy named" << "";
-    QTest::newRow("the copy is named before the save is written") << "copy named" << "save written" << "";
-    QTest::newRow("the copy's folder is synced after it is named") << "backup folder synced" << "copy named" << "save written";
-    QTest::newRow("the journal is synced before it is named") << "journal sync" << "journal named" << "";
-    QTest::newRow("the journal is named before the save is written") << "journal named" << "save written" << "";
-    QTest::newRow("the state folder is synced after the journal is named") << "state folder synced" << "journal named" << "save written";
-    QTest::newRow("the save is written before it is synced") << "save written" << "save sync" << "";
-    QTest::newRow("the save is synced before the journal is removed") << "save sync" << "journal removed" << "";
-    QTest::newRow("the state folder is synced after the journal is removed") << "state folder synced" << "journal removed" << "end";
+    const QList<QStringList> rows{
+        {"the copy is synced before it is named", "copy sync", "copy named", ""},
+        {"the copy is named before the save is written", "copy named", "save written", ""},
+        {"the copy's folder is synced after it is named", "backup folder synced", "copy named", "save written"},
+        {"the journal is synced before it is named", "journal sync", "journal named", ""},
+        {"the journal is named before the save is written", "journal named", "save written", ""},
+        {"the state folder is synced after the journal is named", "state folder synced", "journal named", "save written"},
+        {"the save is written before it is synced", "save written", "save sync", ""},
+        {"the save is synced before the journal is removed", "save sync", "journal removed", ""},
+        {"the state folder is synced after the journal is removed", "state folder synced", "journal removed", "end"},
+    };
+    for (const char* command : {"reset", "restore"}) {
+        for (const QStringList& row : rows)
+            QTest::addRow("%s: %s", command, qPrintable(row[0])) << command << row[1] << row[2] << row[3];
+    }
 }
 
 void TestCrashSafety::durableInOrder()
 {
+    QFETCH(QString, command);
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(QString, c);
@@ -246,8 +304,12 @@ void TestCrashSafety::durableInOrder()
     env.insert("XDG_STATE_HOME", m_dir.filePath("state"));
     env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
     process.setProcessEnvironment(env);
-    process.start("strace", {"-f", "-qq", "-y", "-s", "4096", "-o", trace, "-e",
-                             "trace=fsync,fdatasync,linkat,link,unlink,pwrite64", RESET_TOOL, "reset", save()});
+    QStringList toolArgs{"reset", save()};
+    if (command == "restore")
+        toolArgs = QStringList{"restore", save(), CopyPath(command)};
+    process.start("strace", QStringList{"-f", "-qq", "-y", "-s", "4096", "-o", trace, "-e",
+                                        "trace=fsync,fdatasync,linkat,link,unlink,pwrite64", RESET_TOOL}
+                                + toolArgs);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
 
@@ -261,7 +323,8 @@ void TestCrashSafety::durableInOrder()
         const QString call = line.section(' ', 1, -1, QString::SectionSkipEmpty).section('(', 0, 0);
         const QString fd = line.section('(', 1).section('<', 0, 0);
         const QString target = line.section('<', 1).section('>', 0, 0);
-        const bool named = line.contains(".sav\"") || line.contains(".journal\"");
+        const bool journal = line.contains(".journal\"") || line.contains(".restore\"");
+        const bool named = line.contains(".sav\"") || journal;
         if (call == "fsync" && target.contains("/#")) {
             unnamedSyncs[fd] = events.size();
             events << "unnamed sync";
@@ -282,7 +345,7 @@ void TestCrashSafety::durableInOrder()
             events << "save written";
         } else if (call == "fdatasync" && target == save()) {
             events << "save sync";
-        } else if (call == "unlink" && line.contains(state) && line.contains(".journal\"")) {
+        } else if (call == "unlink" && line.contains(state) && journal) {
             events << "journal removed";
         }
     }

@@ -1,0 +1,148 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "savefile/journal_file.h"
+
+#include "savefile/fd_closer.h"
+#include "savefile/io_failure.h"
+#include "savefile/pending_file.h"
+#include "savefile/user_folders.h"
+#include "savefile/whole_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace savefile {
+
+namespace {
+
+std::string JournalName(const FileIdentity& identity, unsigned counter, std::string_view suffix)
+{
+    char name[96];
+    std::snprintf(name, sizeof name, "%llx-%llx.%09u", static_cast<unsigned long long>(identity.inode),
+                  static_cast<unsigned long long>(identity.birthSeconds), identity.birthNanoseconds);
+    std::string text = name;
+    if (counter > 1)
+        text += "-" + std::to_string(counter);
+    return text + std::string(suffix);
+}
+
+}  // namespace
+
+std::string JournalFolder()
+{
+    const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");
+    return state.empty() ? state : state + "/lanternmoss";
+}
+
+JournalFile::JournalFile(std::string folder, std::string path) : m_folder(std::move(folder)), m_path(std::move(path))
+{
+}
+
+JournalFile JournalFile::Write(const std::string& folder, const FileIdentity& save, std::string_view suffix,
+                               std::span<const std::uint8_t> bytes)
+{
+    std::string path = folder + "/" + JournalName(save, 1, suffix);
+    int error = folder.empty() ? ENOENT : MakeFolders(folder);
+    if (error == 0) {
+        PendingFile pending(folder, std::string(suffix) + ".partial");
+        error = pending.error();
+        if (error == 0)
+            error = WriteWhole(pending.fd(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (error == 0 && fsync(pending.fd()) != 0)
+            error = errno;
+        // Never over another save's journal, whose name may be the same
+        // where the file system keeps no birth time.
+        for (unsigned counter = 2; error == 0; ++counter) {
+            error = pending.Publish(path);
+            if (error != EEXIST || counter > 100)
+                break;
+            error = 0;
+            path = folder + "/" + JournalName(save, counter, suffix);
+        }
+    }
+    if (error == 0) {
+        error = SyncFolder(folder);
+        if (error != 0)
+            unlink(path.c_str());  // a journal that might not survive a crash protects nothing
+    }
+    if (error != 0)
+        throw IoFailure(CauseFromErrno(error), path);
+    return JournalFile(folder, path);
+}
+
+void JournalFile::Remove()
+{
+    if (unlink(m_path.c_str()) != 0 && errno != ENOENT)
+        throw IoFailure(CauseFromErrno(errno), m_path);
+    if (const int error = SyncFolder(m_folder); error != 0)
+        throw IoFailure(CauseFromErrno(error), m_path);
+}
+
+bool JournalFile::Exists() const
+{
+    struct stat info {};
+    return lstat(m_path.c_str(), &info) == 0;
+}
+
+std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::string_view suffix, std::size_t limit)
+{
+    std::vector<JournalBytes> found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return found;  // nothing was ever journalled: no journal can be there
+        throw IoFailure(CauseFromErrno(errno), folder);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                throw IoFailure(CauseFromErrno(errno), folder);
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name.starts_with('.') || !name.ends_with(suffix))
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && (errno == ENOENT || errno == ELOOP))
+            continue;  // gone meanwhile, or a link: not one we wrote
+        if (fd < 0)
+            throw IoFailure(CauseFromErrno(errno), path);
+        const FdCloser fdCloser(fd);
+        struct stat info {};
+        if (fstat(fd, &info) != 0)
+            throw IoFailure(CauseFromErrno(errno), path);
+        if (!S_ISREG(info.st_mode))
+            continue;
+        std::string text;
+        const int error = ReadToEnd(fd, limit, text);
+        if (error != 0 && error != EFBIG)
+            throw IoFailure(CauseFromErrno(error), path);
+        text.resize(std::min(text.size(), limit + 1));
+        found.push_back({path, std::vector<std::uint8_t>(text.begin(), text.end())});
+    }
+    std::ranges::sort(found, {}, &JournalBytes::path);
+    return found;
+}
+
+void RemoveJournalFiles(const std::string& folder, const std::vector<std::string>& paths)
+{
+    bool removed = false;
+    for (const std::string& path : paths)
+        removed = unlink(path.c_str()) == 0 || removed;
+    if (removed)
+        SyncFolder(folder);
+}
+
+}  // namespace savefile

@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// How every operation opens the save: only while nobody else uses it, and
+// with any write of ours that a crash cut short undone first, so that no
+// operation ever sees a half-written save.
+
+#include "savefile/exclusive_file.h"
+#include "savefile/save_file.h"
+
+#include <optional>
+#include <string>
+
+namespace savefile {
+
+// Says "Couldn't open file!" (captioned with the path) when the save does
+// not open, and says so when a Reset or a restore had to be put back.
+std::optional<ExclusiveFile> OpenSave(const std::string& path, SaveFileHost& host);
+
+// Whether the bytes start with a save's signature.
+bool HasSaveSignature(ExclusiveFile& file);
+
+}  // namespace savefile

@@ -1,0 +1,144 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "savefile/save_restore.h"
+
+#include "savefile/io_failure.h"
+#include "savefile/layout.h"
+#include "savefile/restore_journal.h"
+#include "savefile/save_backup.h"
+#include "savefile/save_opening.h"
+#include "savefile/whole_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <span>
+#include <vector>
+
+namespace savefile {
+
+namespace {
+
+bool StartsAsSave(std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t index = 0; index < kSignature.width; ++index) {
+        if (kSignature.offset + index >= bytes.size() || !IsAcceptedSignatureByte(index, bytes[kSignature.offset + index]))
+            return false;
+    }
+    return true;
+}
+
+// The part of the field that lies inside the bytes.
+std::span<const std::uint8_t> Field(std::span<const std::uint8_t> bytes, const ByteRange& range)
+{
+    if (range.offset >= bytes.size())
+        return {};
+    return bytes.subspan(range.offset, std::min<std::size_t>(range.width, bytes.size() - range.offset));
+}
+
+// The copy's bytes; none for a copy too large to be a save.
+std::vector<std::uint8_t> ReadCopy(const std::string& copyPath)
+{
+    std::string text;
+    const int error = ReadWholeFile(copyPath, kLargestRestoredSave, text);
+    if (error == EFBIG)
+        return {};
+    if (error != 0)
+        throw IoFailure(CauseFromErrno(error), copyPath);
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> ReadWholeSave(ExclusiveFile& file)
+{
+    const std::uint64_t size = file.Size();
+    if (size > kLargestRestoredSave)
+        throw IoFailure(FailureCause::InvalidFile, file.fullPath());  // no save is this large
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    bytes.resize(file.ReadAt(0, bytes));
+    return bytes;
+}
+
+// Puts the save back after a failed write, sync or journal removal. What
+// cannot be put back now is left to the journal, which the next opening plays
+// back; if the journal itself was already removed, it is written again.
+void RollBack(ExclusiveFile& file, const RestoreRecord& record, JournalFile& journal) noexcept
+{
+    try {
+        const bool restored = !PutBackBeforeRestore(file, record);
+        if (restored)
+            journal.Remove();
+        else if (!journal.Exists())
+            journal = WriteRestoreJournal(JournalFolder(), record);
+    } catch (const IoFailure&) {
+        // The failure that brought us here is the one to report.
+    }
+}
+
+}  // namespace
+
+CopySummary SummarizeCopy(const std::string& copyPath)
+{
+    std::string text;
+    const int error = ReadWholeFile(copyPath, kLargestRestoredSave, text);
+    CopySummary summary;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (error != 0 && error != EFBIG)
+        return summary;
+    summary.kind = CopySummary::Kind::NotASave;
+    if (error == EFBIG || !StartsAsSave(bytes))
+        return summary;
+    summary.kind = CopySummary::Kind::Save;
+    summary.name = DecodeName(Field(bytes, kCharacterName));
+    std::array<std::uint8_t, 4> seed{};
+    std::ranges::copy(Field(bytes, kDungeonSeed), seed.begin());
+    summary.seed = DecodeSeed(seed);
+    return summary;
+}
+
+RestoreOutcome RestoreBackup(const std::string& path, const std::string& copyPath, SaveFileHost& host)
+{
+    if (!PathExists(path)) {
+        host.ShowMessage(kDoesNotExist, std::nullopt);
+        return RestoreOutcome::Stopped;
+    }
+    auto file = OpenSave(path, host);
+    if (!file)
+        return RestoreOutcome::Stopped;
+
+    // Read before the save is backed up, which may prune old copies.
+    RestoreRecord record;
+    record.after = ReadCopy(copyPath);
+    if (!StartsAsSave(record.after)) {
+        const std::size_t at = kCopyIsNotASave.find("%1");
+        host.ShowMessage(std::string(kCopyIsNotASave.substr(0, at)) + copyPath + std::string(kCopyIsNotASave.substr(at + 2)),
+                         std::nullopt);
+        file->Close();
+        return RestoreOutcome::Stopped;
+    }
+
+    // The save as it is now can be had back: a restore can be undone.
+    BackUp(*file, BackupsFolder(), std::time(nullptr), copyPath);
+
+    record.identity = IdentityOf(file->descriptor());
+    record.before = ReadWholeSave(*file);
+    if (record.before == record.after) {
+        file->Close();
+        return RestoreOutcome::Restored;
+    }
+    JournalFile journal = WriteRestoreJournal(JournalFolder(), record);  // fails before the save is touched
+    try {
+        file->WriteAt(0, record.after);
+        if (file->Size() != record.after.size())
+            file->Resize(record.after.size());
+        file->Sync();
+        journal.Remove();
+    } catch (const IoFailure&) {
+        RollBack(*file, record, journal);
+        throw;
+    }
+    file->Close();
+    return RestoreOutcome::Restored;
+}
+
+}  // namespace savefile
