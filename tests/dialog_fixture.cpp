@@ -12,7 +12,7 @@ PromptRecord Record(QWidget* parent, const QString& text, const QString& caption
                     unsigned helpId)
 {
     QWidget* window = parent ? parent->window() : nullptr;
-    return {text, caption, icon, helpId, window && window->isVisible()};
+    return {text, caption, icon, helpId, window && window->isVisible(), parent};
 }
 }  // namespace
 
@@ -22,9 +22,11 @@ void FakePrompts::Message(QWidget* parent, const QString& text, const QString& c
     messages.push_back(Record(parent, text, caption, icon, helpId));
 }
 
-bool FakePrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption)
+bool FakePrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption,
+                           PromptDefault defaultButton)
 {
     questions.push_back(Record(parent, text, caption, PromptIcon::None, 0));
+    questions.back().defaultButton = defaultButton;
     if (answers.empty())
         return false;
     const bool answer = answers.front();

@@ -29,13 +29,16 @@ struct PromptRecord {
     PromptIcon icon = PromptIcon::None;
     unsigned helpId = 0;
     bool windowVisible = false;  // whether the main window was showing at the time
+    QWidget* parent = nullptr;
+    PromptDefault defaultButton = PromptDefault::Yes;  // of a question
 };
 
 class FakePrompts : public Prompts {
 public:
     void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
                  unsigned helpId) override;
-    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
+    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption,
+                  PromptDefault defaultButton) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const ChooserPlaces& places) override;
 
     QStringList texts() const;

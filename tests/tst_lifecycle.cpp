@@ -19,6 +19,8 @@
 #include <functional>
 
 
+Q_DECLARE_METATYPE(PromptDefault)
+
 namespace {
 
 const QString kFirstUse = "You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory";
@@ -416,16 +418,21 @@ void TestLifecycle::windowMenu()
 
 void TestLifecycle::saveQuestionHasNoOtherWayOut_data()
 {
-    QTest::addColumn<QString>("first");  // tried first, and must do nothing
+    QTest::addColumn<QString>("first");  // tried first: Esc and the close box must do nothing
+    QTest::addColumn<PromptDefault>("defaultButton");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("Esc, then Yes") << "Esc" << true;
-    QTest::newRow("close box, then No") << "close" << false;
+    QTest::newRow("Esc, then Yes") << "Esc" << PromptDefault::Yes << true;
+    QTest::newRow("close box, then No") << "close" << PromptDefault::Yes << false;
+    QTest::newRow("Enter, Yes the default") << "Enter" << PromptDefault::Yes << true;
+    QTest::newRow("Enter, No the default") << "Enter" << PromptDefault::No << false;
 }
 
 void TestLifecycle::saveQuestionHasNoOtherWayOut()
 {
-    // The real box: Yes and No, and Esc or the close box do nothing.
+    // The real box: Yes and No, and Esc or the close box do nothing; Enter
+    // answers with the default button.
     QFETCH(QString, first);
+    QFETCH(PromptDefault, defaultButton);
     QFETCH(bool, yes);
     QStringList buttons;
     bool stillUp = false;
@@ -434,6 +441,10 @@ void TestLifecycle::saveQuestionHasNoOtherWayOut()
         QVERIFY(box);
         for (QAbstractButton* button : box->buttons())
             buttons << button->text();
+        if (first == "Enter") {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
         if (first == "Esc")
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -443,8 +454,8 @@ void TestLifecycle::saveQuestionHasNoOtherWayOut()
         box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
     WidgetPrompts prompts;
-    QCOMPARE(prompts.AskYesNo(nullptr, kSaveQuestion, "Exit"), yes);
-    QVERIFY(stillUp);
+    QCOMPARE(prompts.AskYesNo(nullptr, kSaveQuestion, "Exit", defaultButton), yes);
+    QVERIFY(stillUp || first == "Enter");
     buttons.sort();
     QCOMPARE(buttons, QStringList({"&No", "&Yes"}));
 }
@@ -466,7 +477,7 @@ void TestLifecycle::messagesArePlainText()
     WhenUp(look);
     prompts.Message(nullptr, path + " is not a valid save file.", "lanternmoss", PromptIcon::Critical);
     WhenUp(look);
-    prompts.AskYesNo(nullptr, path, "Exit");
+    prompts.AskYesNo(nullptr, path, "Exit", PromptDefault::Yes);
     QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
 }
 

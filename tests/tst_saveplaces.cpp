@@ -6,10 +6,17 @@
 
 #include "dialog_fixture.h"
 
+#include "savefile/exclusive_file.h"
 #include "savefile/save_backup.h"
+#include "ui/backups_dlg.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QListView>
@@ -24,6 +31,81 @@
 namespace {
 
 const QString kNoBackups = "No backups of this save yet.";
+
+// Opens the window menu and picks Show Backups.
+void ShowBackups(CReseedDlg& dlg)
+{
+    WhenUp([](QWidget* popup) {
+        auto* menu = static_cast<QMenu*>(popup);
+        menu->setActiveAction(menu->actions().at(2));  // Show Backups
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), dlg.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&dlg, &event);
+}
+
+// Runs `act` on the backups window once it is up.
+void WhenBackupsUp(std::function<void(CBackupsDlg*)> act, int triesLeft = 300)
+{
+    WhenUp([act = std::move(act), triesLeft](QWidget* up) {
+        if (auto* backups = qobject_cast<CBackupsDlg*>(up))
+            act(backups);
+        else if (triesLeft > 0)
+            WhenBackupsUp(act, triesLeft - 1);
+    });
+}
+
+QPushButton* ButtonOf(QWidget* window, const QString& text)
+{
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Each row of the list: its texts, column by column, joined by " | ".
+QStringList Rows(QTreeWidget* list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells << list->topLevelItem(row)->text(column);
+        rows << cells.join(" | ");
+    }
+    return rows;
+}
+
+// A save with its own name and seed.
+QByteArray SaveOf(const QByteArray& name, quint32 seed, qsizetype length = 20000)
+{
+    QByteArray bytes = MakeSave(length);
+    bytes.replace(1383, 14, name.leftJustified(14, '\0'));
+    for (int i = 0; i < 4; ++i)
+        bytes[1600 + i] = char(seed >> (8 * i));
+    return bytes;
+}
+
+// Makes the save's next backup hold `bytes`, made at `when`; returns its path.
+QString MakeCopy(const QString& save, const QByteArray& bytes, const QDateTime& when)
+{
+    const QByteArray saved = ReadFile(save);
+    WriteFile(save, bytes);
+    auto file = savefile::ExclusiveFile::Open(QFile::encodeName(save).toStdString());
+    if (!file)
+        qFatal("cannot open the save");
+    const std::string copy = savefile::BackUp(*file, savefile::BackupsFolder(), when.toSecsSinceEpoch());
+    file->Close();
+    WriteFile(save, saved);
+    return QString::fromStdString(copy);
+}
+
+QString Made(const QDateTime& when)
+{
+    return QLocale().toString(QDateTime(when.date(), QTime(when.time().hour(), when.time().minute(), when.time().second())),
+                              QLocale::ShortFormat);
+}
 
 finder::FoundSave Found(const QString& folder, const QString& label)
 {
@@ -93,6 +175,9 @@ private slots:
     void chooserNeverWaitsForTheLook();
     void showBackups_data();
     void showBackups();
+    void backupsListed();
+    void restoreFromTheWindow_data();
+    void restoreFromTheWindow();
     void failedBackupChangesNothing();
 };
 
@@ -334,32 +419,160 @@ void TestSavePlaces::showBackups()
     f.fileManagerWorks = situation != "no file manager";
     f.prompts.messages.clear();
 
-    // Through the window menu's item.
-    WhenUp([](QWidget* popup) {
-        auto* menu = static_cast<QMenu*>(popup);
-        menu->setActiveAction(menu->actions().at(2));  // Show Backups
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), dlg.mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(&dlg, &event);
+    // Through the window menu's item; Open Folder in the backups window,
+    // then Esc closes it.
+    const bool copies = situation == "reset" || situation == "no file manager";
+    QString title;
+    QWidget* backupsWindow = nullptr;
+    if (copies) {
+        WhenBackupsUp([&](CBackupsDlg* backups) {
+            title = backups->windowTitle();
+            backupsWindow = backups;
+            QTest::mouseClick(ButtonOf(backups, "Open &Folder"), Qt::LeftButton);
+            QTest::keyClick(backups, Qt::Key_Escape);
+        });
+    }
+    ShowBackups(dlg);
     QTRY_VERIFY(!f.prompts.messages.empty() || !f.foldersShown.empty());
 
     const QString folder = QString::fromStdString(savefile::BackupsFolder() + "/"
                                                   + savefile::BackupFolderName(f.savePath().toStdString()));
-    if (situation == "none" || situation == "no path") {
+    if (!copies) {
         QCOMPARE(f.prompts.texts(), QStringList{kNoBackups});
         QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
         QCOMPARE(f.prompts.messages[0].icon, PromptIcon::None);
         QVERIFY(f.foldersShown.empty());
+        QVERIFY(!QApplication::activeModalWidget());
         return;
     }
+    QCOMPARE(title, "Backups of Game00.sav");
+    QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(f.foldersShown, std::vector<QString>{folder});
     QVERIFY(QDir(folder).entryList({"*.sav"}, QDir::Files).size() == 1);
-    if (situation == "reset")
+    if (situation == "reset") {
         QCOMPARE(f.prompts.texts(), QStringList());
-    else
+    } else {
         QCOMPARE(f.prompts.texts(), QStringList{"The backups of this save are in " + folder});
+        QCOMPARE(f.prompts.messages[0].parent, backupsWindow);
+    }
     QDir(folder).removeRecursively();
+}
+
+void TestSavePlaces::backupsListed()
+{
+    // Newest first, each with when it was made and the name and seed it
+    // holds, read as the window reads a save; a copy that is not a save
+    // says so. A screen reader names the list and each column.
+    DialogFixture f;
+    f.rememberSave();
+    const QDateTime day(QDate(2026, 12, 1), QTime(9, 5, 7));
+    MakeCopy(f.savePath(), SaveOf("Warrior", 12345), day);
+    MakeCopy(f.savePath(), "scribbles", day.addSecs(60));
+    MakeCopy(f.savePath(), SaveOf("Sorcerer", 4294967295u, 1604), day.addDays(3));
+    CReseedDlg& dlg = f.open();
+
+    QStringList rows;
+    QStringList headers;
+    QString listName;
+    bool restoreAtFirst = true;
+    bool restoreOnSelection = false;
+    WhenBackupsUp([&](CBackupsDlg* backups) {
+        auto* list = backups->findChild<QTreeWidget*>();
+        rows = Rows(list);
+        for (int column = 0; column < list->columnCount(); ++column)
+            headers << list->headerItem()->text(column);
+        listName = list->accessibleName();
+        restoreAtFirst = ButtonOf(backups, "&Restore")->isEnabled();
+        list->setCurrentItem(list->topLevelItem(1));
+        restoreOnSelection = ButtonOf(backups, "&Restore")->isEnabled();
+        QTest::mouseClick(ButtonOf(backups, "&Close"), Qt::LeftButton);
+    });
+    ShowBackups(dlg);
+    QTRY_VERIFY(!rows.isEmpty());
+
+    QCOMPARE(rows, QStringList({Made(day.addDays(3)) + " | Sorcerer | 4294967295",
+                                Made(day.addSecs(60)) + " | Not a save | ",
+                                Made(day) + " | Warrior | 12345"}));
+    QCOMPARE(headers, QStringList({"Made", "Character Name", "Seed"}));
+    QCOMPARE(listName, "Backups");
+    QVERIFY(!restoreAtFirst);
+    QVERIFY(restoreOnSelection);
+    QCOMPARE(ReadFile(f.savePath()), MakeSave());
+}
+
+void TestSavePlaces::restoreFromTheWindow_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("Yes") << "yes";
+    QTest::newRow("No") << "no";
+    QTest::newRow("the save held by another process") << "held";
+}
+
+void TestSavePlaces::restoreFromTheWindow()
+{
+    // Asked first, No the default; on Yes the save is the copy, loaded as
+    // Reload loads it, and the save it replaced is the newest copy.
+    QFETCH(QString, situation);
+    DialogFixture f;
+    f.rememberSave();
+    const QDateTime when(QDate(2026, 12, 2), QTime(21, 30, 0));
+    const QByteArray copy = SaveOf("Rogue", 777, 3000);
+    MakeCopy(f.savePath(), copy, when);
+    CReseedDlg& dlg = f.open();
+    std::unique_ptr<FileHolder> holder;
+    if (situation == "held")
+        holder = std::make_unique<FileHolder>(f.savePath(), FileHolder::Mode::Open);
+    f.prompts.answers = {situation != "no"};
+
+    bool stillUp = false;
+    QWidget* backupsWindow = nullptr;
+    WhenBackupsUp([&](CBackupsDlg* backups) {
+        backupsWindow = backups;
+        auto* list = backups->findChild<QTreeWidget*>();
+        list->setCurrentItem(list->topLevelItem(0));
+        QTest::mouseClick(ButtonOf(backups, "&Restore"), Qt::LeftButton);
+        stillUp = backups->isVisible();
+        if (stillUp)
+            backups->reject();
+    });
+    ShowBackups(dlg);
+    QTRY_COMPARE(f.prompts.questions.size(), 1u);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    const PromptRecord& question = f.prompts.questions[0];
+    QCOMPARE(question.text, "Replace " + f.savePath() + " with the copy made " + Made(when) + "?");
+    QCOMPARE(question.caption, DialogFixture::kTitle);
+    QCOMPARE(question.defaultButton, PromptDefault::No);
+    QCOMPARE(question.parent, backupsWindow);
+    holder.reset();
+    if (situation != "yes") {
+        QVERIFY(stillUp);
+        QCOMPARE(f.prompts.texts(), situation == "held" ? QStringList{"Couldn't open file!"} : QStringList());
+        if (situation == "held")
+            QCOMPARE(f.prompts.messages[0].parent, backupsWindow);
+        QCOMPARE(ReadFile(f.savePath()), MakeSave());
+        QCOMPARE(f.edit("IDC_NAME")->text(), "Bob");
+        QCOMPARE(savefile::ListBackups(f.savePath().toStdString(), savefile::BackupsFolder()).size(), 1u);
+        return;
+    }
+    QVERIFY(!stillUp);
+    QCOMPARE(f.prompts.texts(), QStringList());
+    QCOMPARE(ReadFile(f.savePath()), copy);
+    QCOMPARE(f.edit("IDC_NAME")->text(), "Rogue");
+    QCOMPARE(f.edit("IDC_SEED")->text(), "777");
+    QCOMPARE(f.status(), "Dungeon can be reset.");
+    QCOMPARE(dlg.m_bModified, 0);
+
+    // The replaced save heads the list now.
+    QStringList rows;
+    WhenBackupsUp([&](CBackupsDlg* backups) {
+        rows = Rows(backups->findChild<QTreeWidget*>());
+        backups->reject();
+    });
+    ShowBackups(dlg);
+    QTRY_COMPARE(rows.size(), 2);
+    QVERIFY2(rows[0].endsWith(" | Bob | 16909060"), qPrintable(rows[0]));
+    QCOMPARE(rows[1], Made(when) + " | Rogue | 777");
 }
 
 void TestSavePlaces::failedBackupChangesNothing()

@@ -23,7 +23,7 @@ namespace {
 class SilentPrompts : public Prompts {
 public:
     void Message(QWidget*, const QString&, const QString&, PromptIcon, unsigned) override {}
-    bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
+    bool AskYesNo(QWidget*, const QString&, const QString&, PromptDefault) override { return false; }
     std::optional<QString> ChooseSaveFile(QWidget*, const ChooserPlaces&) override { return std::nullopt; }
 };
 

@@ -135,10 +135,12 @@ void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString&
     box.exec();
 }
 
-bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption)
+bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption,
+                             PromptDefault defaultButton)
 {
     QWidget* owner = Owner(parent);
     YesNoBox box(caption, text, owner);
+    box.setDefaultButton(defaultButton == PromptDefault::Yes ? QMessageBox::Yes : QMessageBox::No);
     CentreWithFrame(&box);
     return box.exec() == QMessageBox::Yes;
 }

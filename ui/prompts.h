@@ -16,6 +16,8 @@
 class QWidget;
 
 enum class PromptIcon { None, Warning, Critical };
+// The button that Enter presses in a Yes/No question.
+enum class PromptDefault { Yes, No };
 
 class Prompts {
 public:
@@ -25,8 +27,9 @@ public:
     // ask for that prompt's help topic.
     virtual void Message(QWidget* parent, const QString& text, const QString& caption,
                          PromptIcon icon, unsigned helpId = 0) = 0;
-    // Yes and No, no icon; true for Yes.
-    virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
+    // Yes and No, no icon, and no other way out; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption,
+                          PromptDefault defaultButton) = 0;
     // The chosen file's full path, or nothing when the user cancelled. The
     // places say where the chooser opens and which Save folders it offers.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const ChooserPlaces& places) = 0;
@@ -40,7 +43,8 @@ public:
 
     void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon,
                  unsigned helpId = 0) override;
-    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
+    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption,
+                  PromptDefault defaultButton) override;
     // Opens where the user last left it in this run, if anywhere.
     std::optional<QString> ChooseSaveFile(QWidget* parent, const ChooserPlaces& places) override;
 

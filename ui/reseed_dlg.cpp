@@ -9,7 +9,9 @@
 #include "savefile/exclusive_file.h"
 #include "savefile/io_failure.h"
 #include "savefile/save_backup.h"
+#include "savefile/save_restore.h"
 #include "ui/about_dlg.h"
+#include "ui/backups_dlg.h"
 #include "ui/chooser_places.h"
 #include "ui/dialog_units.h"
 #include "ui/help_request.h"
@@ -47,7 +49,7 @@ const QString kSaveQuestion = QStringLiteral("Would you like to save your change
 const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
 const QString kShowBackupsItem = QStringLiteral("Show &Backups");
 const QString kNoBackups = QStringLiteral("No backups of this save yet.");
-const QString kBackupsAreIn = QStringLiteral("The backups of this save are in %1");
+const QString kReplaceQuestion = QStringLiteral("Replace %1 with the copy made %2?");
 
 const QString kSettingsSection = QStringLiteral("Misc");
 const QString kPathKey = QStringLiteral("DiabloSavedGamePath");
@@ -273,7 +275,7 @@ void CReseedDlg::OnInitDialog()
 
 void CReseedDlg::OnDestroy()
 {
-    if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, QStringLiteral("Exit")))
+    if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, QStringLiteral("Exit"), PromptDefault::Yes))
         OnReset();
     m_services.settings.WriteSetting(kSettingsSection, kPathKey, m_strPath);
 }
@@ -310,16 +312,33 @@ void CReseedDlg::ShowWindowMenu(const QPoint& globalPos)
 void CReseedDlg::OnShowBackups()
 {
     const std::string path = PathBytes();
-    const std::string backups = savefile::BackupsFolder();
     const std::string fullPath = path.empty() ? path : savefile::FullPath(path);
-    const auto found = fullPath.empty() ? std::nullopt : savefile::FindBackupFolder(fullPath, backups);
-    if (!found || savefile::ListBackups(fullPath, backups).empty()) {
+    if (fullPath.empty() || savefile::ListBackups(fullPath, savefile::BackupsFolder()).empty()) {
         m_services.prompts.Message(this, kNoBackups, m_services.title, PromptIcon::None);
         return;
     }
-    const QString folder = QFile::decodeName(found->c_str());
-    if (!m_services.showFolder || !m_services.showFolder(folder))
-        m_services.prompts.Message(this, kBackupsAreIn.arg(folder), m_services.title, PromptIcon::None);
+    CBackupsDlg backups(
+        m_services, fullPath, [this](const std::string& copy, const QString& made) { return OnRestoreBackup(copy, made); },
+        this);
+    m_boxOwner = &backups;
+    backups.exec();
+    m_boxOwner = nullptr;
+}
+
+bool CReseedDlg::OnRestoreBackup(const std::string& copyPath, const QString& made)
+{
+    const std::string path = PathBytes();
+    const QString fullPath = QFile::decodeName(savefile::FullPath(path).c_str());
+    if (!m_services.prompts.AskYesNo(BoxOwner(), kReplaceQuestion.arg(fullPath, made), m_services.title,
+                                     PromptDefault::No))
+        return false;
+    bool restored = false;
+    RunCommand([&] {
+        restored = savefile::RestoreBackup(path, copyPath, *this) == savefile::RestoreOutcome::Restored;
+        if (restored)
+            OnReload();
+    });
+    return restored;
 }
 
 void CReseedDlg::contextMenuEvent(QContextMenuEvent* event)
@@ -462,7 +481,7 @@ template <typename Command> void CReseedDlg::RunCommand(Command&& command)
 
 void CReseedDlg::ReportFailure(const savefile::IoFailure& failure)
 {
-    m_services.prompts.Message(this, QFile::decodeName(savefile::FailureReportText(failure).c_str()),
+    m_services.prompts.Message(BoxOwner(), QFile::decodeName(savefile::FailureReportText(failure).c_str()),
                                m_services.title, PromptIcon::Critical,
                                savefile::FailureReportHelpId(failure.cause()));
 }
@@ -478,7 +497,7 @@ void CReseedDlg::ShowMessage(std::string_view text, const std::optional<std::str
 {
     const QString shownCaption = caption ? QFile::decodeName(caption->c_str()) : m_services.title;
     const QString shownText = QFile::decodeName(QByteArray(text.data(), qsizetype(text.size())));
-    m_services.prompts.Message(this, shownText, shownCaption, PromptIcon::None);
+    m_services.prompts.Message(BoxOwner(), shownText, shownCaption, PromptIcon::None);
 }
 
 std::optional<savefile::ResetValues> CReseedDlg::TakeResetValues()

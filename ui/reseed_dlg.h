@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 
 #include <cstdint>
 
@@ -82,11 +83,15 @@ private:
     void OnDestroy();
     void ShowWindowMenu(const QPoint& globalPos);
     void OnShowBackups();
+    bool OnRestoreBackup(const std::string& copyPath, const QString& made);
     std::optional<QString> ChooseSaveFile();
 
     // Runs a command; an input/output failure abandons it and is reported.
     template <typename Command> void RunCommand(Command&& command);
     void ReportFailure(const savefile::IoFailure& failure);
+    // The window that boxes about the save stand over: the backups window
+    // while it is open, this one otherwise.
+    QWidget* BoxOwner() { return m_boxOwner ? m_boxOwner.data() : this; }
     std::string PathBytes() const;
 
     // savefile::SaveFileHost
@@ -97,6 +102,7 @@ private:
     QString m_pathToOpen;
     bool m_initialized = false;
     bool m_ending = false;
+    QPointer<QWidget> m_boxOwner;
 
     QLineEdit* m_pathEdit = nullptr;
     QPushButton* m_browseButton = nullptr;

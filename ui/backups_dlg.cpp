@@ -1,0 +1,131 @@
+// SPDX-FileCopyrightText: 2026 The Lanternmoss developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ui/backups_dlg.h"
+
+#include "savefile/save_backup.h"
+#include "savefile/save_restore.h"
+#include "ui/prompts.h"
+#include "ui/seed_text.h"
+#include "ui/window_placement.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Backups of %1");
+const QString kNotASave = QStringLiteral("Not a save");
+const QString kUnreadable = QStringLiteral("Cannot be read");
+const QString kBackupsAreIn = QStringLiteral("The backups of this save are in %1");
+
+// Holds the copy's path, as the file system names it.
+constexpr int kPathRole = Qt::UserRole;
+
+QString MadeText(const std::string& fullPath, const std::string& copyPath)
+{
+    const auto made = savefile::BackupMadeAt(fullPath, copyPath);
+    if (!made)
+        return {};
+    const QDateTime time(QDate(made->year, made->month, made->day), QTime(made->hour, made->minute, made->second));
+    return QLocale().toString(time, QLocale::ShortFormat);
+}
+
+}  // namespace
+
+CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, RestoreCommand restore,
+                         QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_services(std::move(services)),
+      m_fullPath(fullPath),
+      m_restore(std::move(restore))
+{
+    const QString saveName = QFile::decodeName(m_fullPath.substr(m_fullPath.rfind('/') + 1).c_str());
+    setWindowTitle(kTitle.arg(saveName));
+    CentreWithFrame(this);  // over the main window
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("IDC_BACKUPS"));
+    m_list->setAccessibleName(QStringLiteral("Backups"));
+    m_list->setHeaderLabels({QStringLiteral("Made"), QStringLiteral("Character Name"), QStringLiteral("Seed")});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_restoreButton = buttons->addButton(QStringLiteral("&Restore"), QDialogButtonBox::ActionRole);
+    QPushButton* openFolder = buttons->addButton(QStringLiteral("Open &Folder"), QDialogButtonBox::ActionRole);
+    QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    // Enter on a copy asks to restore it; elsewhere it closes the window.
+    for (QPushButton* button : {m_restoreButton, openFolder})
+        button->setAutoDefault(false);
+    close->setDefault(true);
+    m_restoreButton->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addWidget(buttons);
+
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_restoreButton->setEnabled(!m_list->selectedItems().isEmpty()); });
+    connect(m_list, &QTreeWidget::itemActivated, this, &CBackupsDlg::OnRestore);
+    connect(m_restoreButton, &QPushButton::clicked, this, &CBackupsDlg::OnRestore);
+    connect(openFolder, &QPushButton::clicked, this, &CBackupsDlg::OnOpenFolder);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    FillList();
+    for (int column = 0; column < m_list->columnCount(); ++column)
+        m_list->resizeColumnToContents(column);
+    const int listWidth = m_list->header()->length() + 2 * m_list->frameWidth();
+    m_list->setMinimumWidth(std::min(listWidth + fontMetrics().averageCharWidth() * 4, 640));
+    m_list->setFocus();
+}
+
+void CBackupsDlg::FillList()
+{
+    // Local copies the user made: a few small files, read at once.
+    for (const std::string& copy : savefile::ListBackups(m_fullPath, savefile::BackupsFolder())) {
+        const savefile::CopySummary summary = savefile::SummarizeCopy(copy);
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(MadeColumn, MadeText(m_fullPath, copy));
+        item->setData(MadeColumn, kPathRole, QByteArray::fromStdString(copy));
+        switch (summary.kind) {
+        case savefile::CopySummary::Kind::Save:
+            item->setText(NameColumn, QString::fromLatin1(summary.name));
+            item->setText(SeedColumn, SeedText(summary.seed));
+            item->setTextAlignment(SeedColumn, Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        case savefile::CopySummary::Kind::NotASave: item->setText(NameColumn, kNotASave); break;
+        case savefile::CopySummary::Kind::Unreadable: item->setText(NameColumn, kUnreadable); break;
+        }
+    }
+}
+
+void CBackupsDlg::OnRestore()
+{
+    const auto selected = m_list->selectedItems();
+    if (selected.isEmpty() || !m_restore)
+        return;
+    const QTreeWidgetItem* item = selected.constFirst();
+    if (m_restore(item->data(MadeColumn, kPathRole).toByteArray().toStdString(), item->text(MadeColumn)))
+        accept();
+}
+
+void CBackupsDlg::OnOpenFolder()
+{
+    const auto found = savefile::FindBackupFolder(m_fullPath, savefile::BackupsFolder());
+    if (!found)
+        return;
+    const QString folder = QFile::decodeName(found->c_str());
+    if (!m_services.showFolder || !m_services.showFolder(folder))
+        m_services.prompts.Message(this, kBackupsAreIn.arg(folder), m_services.title, PromptIcon::None);
+}
