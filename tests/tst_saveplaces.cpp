@@ -462,7 +462,8 @@ void TestSavePlaces::backupsListed()
 {
     // Newest first, each with when it was made and the name and seed it
     // holds, read as the window reads a save; a copy that is not a save
-    // says so. A screen reader names the list and each column.
+    // says so. A screen reader names the list and each column. The newest
+    // is selected, and Restore is enabled while a copy is.
     DialogFixture f;
     f.rememberSave();
     const QDateTime day(QDate(2026, 12, 1), QTime(9, 5, 7));
@@ -474,7 +475,8 @@ void TestSavePlaces::backupsListed()
     QStringList rows;
     QStringList headers;
     QString listName;
-    bool restoreAtFirst = true;
+    bool selectedAtFirst = false;
+    bool restoreWithoutSelection = true;
     bool restoreOnSelection = false;
     WhenBackupsUp([&](CBackupsDlg* backups) {
         auto* list = backups->findChild<QTreeWidget*>();
@@ -482,7 +484,9 @@ void TestSavePlaces::backupsListed()
         for (int column = 0; column < list->columnCount(); ++column)
             headers << list->headerItem()->text(column);
         listName = list->accessibleName();
-        restoreAtFirst = ButtonOf(backups, "&Restore")->isEnabled();
+        selectedAtFirst = list->currentItem() == list->topLevelItem(0) && list->currentItem()->isSelected();
+        list->clearSelection();
+        restoreWithoutSelection = ButtonOf(backups, "&Restore")->isEnabled();
         list->setCurrentItem(list->topLevelItem(1));
         restoreOnSelection = ButtonOf(backups, "&Restore")->isEnabled();
         QTest::mouseClick(ButtonOf(backups, "&Close"), Qt::LeftButton);
@@ -495,7 +499,8 @@ void TestSavePlaces::backupsListed()
                                 Made(day) + " | Warrior | 12345"}));
     QCOMPARE(headers, QStringList({"Made", "Character Name", "Seed"}));
     QCOMPARE(listName, "Backups");
-    QVERIFY(!restoreAtFirst);
+    QVERIFY(selectedAtFirst);  // the newest
+    QVERIFY(!restoreWithoutSelection);
     QVERIFY(restoreOnSelection);
     QCOMPARE(ReadFile(f.savePath()), MakeSave());
 }

@@ -87,6 +87,9 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
         m_list->resizeColumnToContents(column);
     const int listWidth = m_list->header()->length() + 2 * m_list->frameWidth();
     m_list->setMinimumWidth(std::min(listWidth + fontMetrics().averageCharWidth() * 4, 640));
+    // The newest copy is the one most often wanted back.
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
     m_list->setFocus();
 }
 

@@ -56,6 +56,7 @@ private slots:
     void screenReaderHearsTheHints();
     void windowMenuFromKeyboardAndMouse_data();
     void windowMenuFromKeyboardAndMouse();
+    void restoreABackup();
     void placementUnderAWindowManager();
     void windowMovedByTheUserStays();
 
@@ -93,6 +94,8 @@ void TestEndToEnd::Start(const QStringList& arguments)
     environment.insert("DISPLAY", m_x.display());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", m_home.filePath("data"));  // backups
+    environment.insert("XDG_STATE_HOME", m_home.filePath("state"));  // journals
     environment.insert("HOME", m_home.path());  // the save finder looks here, not in the tester's home
     environment.remove("WINEPREFIX");
     m_program.setProcessEnvironment(environment);
@@ -471,6 +474,72 @@ void TestEndToEnd::windowMenuFromKeyboardAndMouse()
     m_x.Focus(about);
     m_x.Keys({"Escape"});
     QTRY_VERIFY(!m_x.IsWindowShown("^About Lanternmoss$"));
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::restoreABackup()
+{
+    // A Reset keeps a copy of the save; Show Backups lists it, and Restore,
+    // once answered Yes (No is the default), puts it back and reloads.
+    const QString save = RememberSave("restore/Game00.sav");
+    Start();
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    m_x.Focus(m_window);
+    m_x.Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a"});  // the name field
+    m_x.Type("Rogue");
+    m_x.Keys({"shift+Tab", "shift+Tab", "shift+Tab", "space"});  // Reset
+    m_x.Keys({"shift+Tab", "shift+Tab"});  // back to the path field
+    QTRY_COMPARE(ReadFile(save).mid(1383, 6), QByteArray("Rogue\0", 6));
+    const QByteArray reset = ReadFile(save);
+
+    const QString backupsTitle = QStringLiteral("^Backups of Game00\\.sav$");
+    const auto showBackups = [&] {
+        m_x.Focus(m_window);
+        m_x.Keys({"shift+F10"});
+        QTest::qWait(300);
+        m_x.Keys({"Up", "Up", "Return"});  // About, then Show Backups above the separator
+        return m_x.WaitForWindow(backupsTitle, 5000);
+    };
+    qulonglong backups = showBackups();
+    QVERIFY(backups);
+    m_x.Focus(backups);
+    m_x.Keys({"alt+r"});  // Restore the newest copy, selected at first
+    qulonglong question = m_x.WaitForWindow(kTitled);
+    QVERIFY(question);
+    m_x.Focus(question);
+    m_x.Keys({"Return"});  // No
+    QTRY_VERIFY(!m_x.IsWindowShown(kTitled));
+    QCOMPARE(ReadFile(save), reset);
+    QVERIFY(m_x.IsWindowShown(backupsTitle));
+
+    m_x.Focus(backups);
+    m_x.Keys({"alt+r"});
+    question = m_x.WaitForWindow(kTitled);
+    QVERIFY(question);
+    m_x.Focus(question);
+    m_x.Keys({"alt+y"});
+    QTRY_COMPARE(ReadFile(save), MakeSave());
+    QTRY_VERIFY(!m_x.IsWindowShown(backupsTitle));
+    QCOMPARE(Field(5), QString("Bob"));
+    QCOMPARE(Field(6), QString("Dungeon can be reset."));
+
+    // The save it replaced is the newest copy now.
+    QDir folder(m_home.filePath("data/lanternmoss/backups"));
+    const QStringList folders = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    folder.cd(folders[0]);
+    const QStringList copies = folder.entryList({"Game00-*.sav"}, QDir::Files, QDir::Name | QDir::Reversed);
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(ReadFile(folder.filePath(copies[0])), reset);
+    QCOMPARE(ReadFile(folder.filePath(copies[1])), MakeSave());
+    backups = showBackups();
+    QVERIFY(backups);
+    m_x.Focus(backups);
+    m_x.Keys({"Escape"});
+    QTRY_VERIFY(!m_x.IsWindowShown(backupsTitle));
     m_x.Focus(m_window);
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
