@@ -11,6 +11,8 @@
 #include "ui/backups_dlg.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -481,9 +483,11 @@ void TestSavePlaces::backupsListed()
     WhenBackupsUp([&](CBackupsDlg* backups) {
         auto* list = backups->findChild<QTreeWidget*>();
         rows = Rows(list);
-        for (int column = 0; column < list->columnCount(); ++column)
-            headers << list->headerItem()->text(column);
-        listName = list->accessibleName();
+        // As a screen reader asks for them.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        listName = table->text(QAccessible::Name);
+        for (int column = 0; column < table->tableInterface()->columnCount(); ++column)
+            headers << table->tableInterface()->columnDescription(column);
         selectedAtFirst = list->currentItem() == list->topLevelItem(0) && list->currentItem()->isSelected();
         list->clearSelection();
         restoreWithoutSelection = ButtonOf(backups, "&Restore")->isEnabled();
