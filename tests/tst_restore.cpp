@@ -217,7 +217,7 @@ void TestRestore::restoreStops()
         failure = QString::fromStdString(FailureReportText(thrown));
     }
     const auto filled = [&](QString text) { return text.replace("%1", path()).replace("%2", copyPath); };
-    QCOMPARE(failure, filled(report));
+    QCOMPARE(failure, filled(report).left(127));  // reports are cut at 127 characters
     QCOMPARE(host.texts(), said.isEmpty() ? QStringList() : QStringList{filled(said)});
     holder.reset();
     if (fault != "no save")

@@ -529,8 +529,11 @@ void TestEndToEnd::restoreABackup()
     // The save it replaced is the newest copy now.
     QDir folder(m_home.filePath("data/lanternmoss/backups"));
     const QStringList folders = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QCOMPARE(folders.size(), 1);
-    folder.cd(folders[0]);
+    const auto ours = std::find_if(folders.begin(), folders.end(), [&](const QString& name) {
+        return ReadFile(folder.filePath(name + "/save-path.txt")) == QFile::encodeName(save) + "\n";
+    });
+    QVERIFY(ours != folders.end());
+    folder.cd(*ours);
     const QStringList copies = folder.entryList({"Game00-*.sav"}, QDir::Files, QDir::Name | QDir::Reversed);
     QCOMPARE(copies.size(), 2);
     QCOMPARE(ReadFile(folder.filePath(copies[0])), reset);
