@@ -13,6 +13,17 @@ bool IsAcceptedSignatureByte(std::size_t index, std::uint8_t value)
     return index < std::size(kLetters) && (value == kLetters[index] || value == ' ');
 }
 
+bool StartsWithSignature(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < kSignature.offset + kSignature.width)
+        return false;
+    for (std::size_t index = 0; index < kSignature.width; ++index) {
+        if (!IsAcceptedSignatureByte(index, bytes[kSignature.offset + index]))
+            return false;
+    }
+    return true;
+}
+
 std::uint32_t DecodeSeed(std::span<const std::uint8_t, 4> bytes)
 {
     return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16

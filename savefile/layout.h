@@ -31,6 +31,8 @@ inline constexpr std::uint32_t kSecondResetMarkerValue = 1;
 
 // Each signature byte may hold its letter of "MSD" or a blank.
 bool IsAcceptedSignatureByte(std::size_t index, std::uint8_t value);
+// Whether the bytes, from the file's start, begin with a save's signature.
+bool StartsWithSignature(std::span<const std::uint8_t> bytes);
 
 std::uint32_t DecodeSeed(std::span<const std::uint8_t, 4> bytes);
 std::array<std::uint8_t, 4> EncodeSeed(std::uint32_t seed);

@@ -7,17 +7,15 @@
 #include "savefile/reset_journal.h"
 #include "savefile/restore_journal.h"
 
-namespace savefile {
+#include <array>
 
-namespace {
+namespace savefile {
 
 std::string WithPath(std::string_view text, const std::string& path)
 {
     const std::size_t at = text.find("%1");
     return std::string(text.substr(0, at)) + path + std::string(text.substr(at + 2));
 }
-
-}  // namespace
 
 std::optional<ExclusiveFile> OpenSave(const std::string& path, SaveFileHost& host)
 {
@@ -35,12 +33,8 @@ std::optional<ExclusiveFile> OpenSave(const std::string& path, SaveFileHost& hos
 
 bool HasSaveSignature(ExclusiveFile& file)
 {
-    for (std::size_t index = 0; index < kSignature.width; ++index) {
-        std::uint8_t byte = 0;
-        if (file.ReadAt(kSignature.offset + index, {&byte, 1}) != 1 || !IsAcceptedSignatureByte(index, byte))
-            return false;
-    }
-    return true;
+    std::array<std::uint8_t, kSignature.offset + kSignature.width> start{};
+    return StartsWithSignature(std::span(start).first(file.ReadAt(0, start)));
 }
 
 }  // namespace savefile

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace savefile {
 
@@ -19,7 +20,10 @@ namespace savefile {
 // not open, and says so when a Reset or a restore had to be put back.
 std::optional<ExclusiveFile> OpenSave(const std::string& path, SaveFileHost& host);
 
-// Whether the bytes start with a save's signature.
+// Whether the open file starts with a save's signature.
 bool HasSaveSignature(ExclusiveFile& file);
+
+// The message with its "%1" replaced by the path.
+std::string WithPath(std::string_view text, const std::string& path);
 
 }  // namespace savefile

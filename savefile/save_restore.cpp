@@ -20,15 +20,6 @@ namespace savefile {
 
 namespace {
 
-bool StartsAsSave(std::span<const std::uint8_t> bytes)
-{
-    for (std::size_t index = 0; index < kSignature.width; ++index) {
-        if (kSignature.offset + index >= bytes.size() || !IsAcceptedSignatureByte(index, bytes[kSignature.offset + index]))
-            return false;
-    }
-    return true;
-}
-
 // The part of the field that lies inside the bytes.
 std::span<const std::uint8_t> Field(std::span<const std::uint8_t> bytes, const ByteRange& range)
 {
@@ -86,7 +77,7 @@ CopySummary SummarizeCopy(const std::string& copyPath)
     if (error != 0 && error != EFBIG)
         return summary;
     summary.kind = CopySummary::Kind::NotASave;
-    if (error == EFBIG || !StartsAsSave(bytes))
+    if (error == EFBIG || !StartsWithSignature(bytes))
         return summary;
     summary.kind = CopySummary::Kind::Save;
     summary.name = DecodeName(Field(bytes, kCharacterName));
@@ -106,13 +97,11 @@ RestoreOutcome RestoreBackup(const std::string& path, const std::string& copyPat
     if (!file)
         return RestoreOutcome::Stopped;
 
-    // Read before the save is backed up, which may prune old copies.
+    // Held in memory from here on, whatever becomes of the backup folder.
     RestoreRecord record;
     record.after = ReadCopy(copyPath);
-    if (!StartsAsSave(record.after)) {
-        const std::size_t at = kCopyIsNotASave.find("%1");
-        host.ShowMessage(std::string(kCopyIsNotASave.substr(0, at)) + copyPath + std::string(kCopyIsNotASave.substr(at + 2)),
-                         std::nullopt);
+    if (!StartsWithSignature(record.after)) {
+        host.ShowMessage(WithPath(kCopyIsNotASave, copyPath), std::nullopt);
         file->Close();
         return RestoreOutcome::Stopped;
     }
