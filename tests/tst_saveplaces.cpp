@@ -512,9 +512,12 @@ void TestSavePlaces::backupsListed()
 void TestSavePlaces::restoreFromTheWindow_data()
 {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("Yes") << "yes";
-    QTest::newRow("No") << "no";
-    QTest::newRow("the save held by another process") << "held";
+    QTest::addColumn<QString>("how");  // Restore is asked for by its button, by Enter, or by a double-click
+    QTest::newRow("Yes") << "yes" << "button";
+    QTest::newRow("Yes, by a double-click") << "yes" << "double-click";
+    QTest::newRow("No") << "no" << "button";
+    QTest::newRow("No, by Enter") << "no" << "Enter";
+    QTest::newRow("the save held by another process") << "held" << "button";
 }
 
 void TestSavePlaces::restoreFromTheWindow()
@@ -522,6 +525,7 @@ void TestSavePlaces::restoreFromTheWindow()
     // Asked first, No the default; on Yes the save is the copy, loaded as
     // Reload loads it, and the save it replaced is the newest copy.
     QFETCH(QString, situation);
+    QFETCH(QString, how);
     DialogFixture f;
     f.rememberSave();
     const QDateTime when(QDate(2026, 12, 2), QTime(21, 30, 0));
@@ -539,7 +543,15 @@ void TestSavePlaces::restoreFromTheWindow()
         backupsWindow = backups;
         auto* list = backups->findChild<QTreeWidget*>();
         list->setCurrentItem(list->topLevelItem(0));
-        QTest::mouseClick(ButtonOf(backups, "&Restore"), Qt::LeftButton);
+        if (how == "Enter") {
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (how == "double-click") {
+            const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);  // a double-click's first press
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        } else {
+            QTest::mouseClick(ButtonOf(backups, "&Restore"), Qt::LeftButton);
+        }
         stillUp = backups->isVisible();
         if (stillUp)
             backups->reject();

@@ -65,10 +65,11 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
     m_restoreButton = buttons->addButton(QStringLiteral("&Restore"), QDialogButtonBox::ActionRole);
     QPushButton* openFolder = buttons->addButton(QStringLiteral("Open &Folder"), QDialogButtonBox::ActionRole);
     QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    // Enter on a copy asks to restore it; elsewhere it closes the window.
-    for (QPushButton* button : {m_restoreButton, openFolder})
+    // Enter asks to restore the selected copy, as a double-click on it does;
+    // the question that follows has No for its default.
+    for (QPushButton* button : {openFolder, close})
         button->setAutoDefault(false);
-    close->setDefault(true);
+    m_restoreButton->setDefault(true);
     m_restoreButton->setEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -77,7 +78,7 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
 
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_restoreButton->setEnabled(!m_list->selectedItems().isEmpty()); });
-    connect(m_list, &QTreeWidget::itemActivated, this, &CBackupsDlg::OnRestore);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CBackupsDlg::OnRestore);
     connect(m_restoreButton, &QPushButton::clicked, this, &CBackupsDlg::OnRestore);
     connect(openFolder, &QPushButton::clicked, this, &CBackupsDlg::OnOpenFolder);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
