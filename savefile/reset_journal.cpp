@@ -150,9 +150,11 @@ std::array<std::uint8_t, kJournalSize> EncodeJournal(const JournalRecord& record
 JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record)
 {
     const bool ourMagic = bytes.size() > kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
-    if (ourMagic && bytes[kMagic.size()] != kVersion)
+    if (!ourMagic)
+        return JournalCheck::NotOurs;
+    if (bytes[kMagic.size()] != kVersion)
         return JournalCheck::OtherVersion;
-    if (!ourMagic || bytes.size() != kJournalSize)
+    if (bytes.size() != kJournalSize)
         return JournalCheck::Torn;
     Reader in(bytes.data() + kMagic.size() + 1);
     record.identity.inode = in.Get(8);
@@ -254,7 +256,8 @@ bool PlayBackJournal(ExclusiveFile& file)
     for (const JournalBytes& found : ReadJournalFiles(folder, kJournalSuffix, kJournalSize)) {
         JournalRecord record;
         switch (DecodeJournal(found.bytes, record)) {
-        case JournalCheck::OtherVersion: break;
+        case JournalCheck::OtherVersion:
+        case JournalCheck::NotOurs: break;
         case JournalCheck::Torn:
         case JournalCheck::Forged: settled.push_back(found.path); break;
         case JournalCheck::Whole:

@@ -53,6 +53,7 @@ enum class JournalCheck {
     Torn,          // wrong length or checksum: cut off before the save was touched
     Forged,        // checks out, but describes another Reset than ours could write
     OtherVersion,  // another version's journal: not ours to judge
+    NotOurs,       // does not start as this program's journals do: left alone
 };
 JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record);
 

@@ -68,9 +68,11 @@ std::vector<std::uint8_t> EncodeRestoreJournal(const RestoreRecord& record)
 JournalCheck DecodeRestoreJournal(std::span<const std::uint8_t> bytes, RestoreRecord& record)
 {
     const bool ourMagic = bytes.size() > kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
-    if (ourMagic && bytes[kMagic.size()] != kVersion)
+    if (!ourMagic)
+        return JournalCheck::NotOurs;
+    if (bytes[kMagic.size()] != kVersion)
         return JournalCheck::OtherVersion;
-    if (!ourMagic || bytes.size() < kHeaderSize + 4)
+    if (bytes.size() < kHeaderSize + 4)
         return JournalCheck::Torn;
     const std::uint8_t* at = bytes.data() + kMagic.size() + 1;
     record.identity.inode = Get(at, 8);
@@ -149,7 +151,8 @@ bool PlayBackRestoreJournal(ExclusiveFile& file)
     for (const JournalBytes& found : ReadJournalFiles(folder, kJournalSuffix, kLargestJournal)) {
         RestoreRecord record;
         switch (DecodeRestoreJournal(found.bytes, record)) {
-        case JournalCheck::OtherVersion: break;
+        case JournalCheck::OtherVersion:
+        case JournalCheck::NotOurs: break;
         case JournalCheck::Torn:
         case JournalCheck::Forged: settled.push_back(found.path); break;
         case JournalCheck::Whole:

@@ -295,17 +295,20 @@ void TestRestore::journalWeighedAgainstTheSave()
 void TestRestore::journalCheckedBeforeUse_data()
 {
     QTest::addColumn<QString>("forgery");
-    QTest::addColumn<bool>("stays");  // another version's journal is not ours to remove
-    for (const char* forgery : {"empty", "cut short", "one byte too long", "checksum wrong", "lengths past the end",
+    QTest::addColumn<bool>("stays");  // what is not provably a journal of ours is not ours to remove
+    for (const char* forgery : {"cut short", "one byte too long", "checksum wrong", "lengths past the end",
                                 "the same bytes twice", "no inode"})
         QTest::newRow(forgery) << QString(forgery) << false;
     QTest::newRow("another version") << "another version" << true;
+    QTest::newRow("empty") << "empty" << true;
+    QTest::newRow("another program's file") << "another program's file" << true;
 }
 
 void TestRestore::journalCheckedBeforeUse()
 {
     // Taken only as this program writes it: torn or forged, it is removed
-    // and the save is not touched.
+    // and the save is not touched; a file that does not start as our
+    // journals do is left where it is.
     QFETCH(QString, forgery);
     const QByteArray before = MakeSave(20000);
     const QByteArray after = OtherSave(1700);
@@ -325,6 +328,8 @@ void TestRestore::journalCheckedBeforeUse()
     };
     if (forgery == "empty")
         bytes.clear();
+    else if (forgery == "another program's file")
+        bytes = "a note of another program's, under a name like a journal's\n";
     else if (forgery == "cut short")
         bytes.chop(1);
     else if (forgery == "one byte too long")

@@ -790,20 +790,23 @@ void TestSaveFile::journalNeverAppliedToAnotherFile()
 void TestSaveFile::journalCheckedBeforeUse_data()
 {
     QTest::addColumn<QString>("forgery");
-    QTest::addColumn<bool>("stays");  // another version's journal is not ours to remove
-    for (const char* forgery : {"empty", "cut short", "last byte missing", "one byte too long", "checksum wrong",
+    QTest::addColumn<bool>("stays");  // what is not provably a journal of ours is not ours to remove
+    for (const char* forgery : {"cut short", "last byte missing", "one byte too long", "checksum wrong",
                                 "a range count of 17", "a range wider", "a range moved", "the markers' bytes",
                                 "length after short of the markers", "length after of 1 TiB",
                                 "length before of 0"})
         QTest::newRow(forgery) << QString(forgery) << false;
     QTest::newRow("another version") << "another version" << true;
+    QTest::newRow("empty") << "empty" << true;
+    QTest::newRow("another program's file") << "another program's file" << true;
 }
 
 void TestSaveFile::journalCheckedBeforeUse()
 {
     // A journal is taken only as this program writes it: cut off (torn) or
     // describing another Reset than ours (forged, with a valid checksum), it
-    // is removed and the save is not touched.
+    // is removed and the save is not touched. A file that does not start as
+    // our journals do is not ours: it is left where it is.
     QFETCH(QString, forgery);
     QFETCH(bool, stays);
     WriteFile(path(), MakeSave(2000));
@@ -822,6 +825,8 @@ void TestSaveFile::journalCheckedBeforeUse()
     };
     if (forgery == "empty")
         bytes.clear();
+    else if (forgery == "another program's file")
+        bytes = "a note of another program's, under a name like a journal's\n";
     else if (forgery == "cut short")
         bytes.truncate(100);
     else if (forgery == "last byte missing")
