@@ -67,6 +67,9 @@ private:
     bool WaitForExit();
     QString Field(int tabsFromPath);
     void Press(int tabsFromPath, const QString& key);
+    // Presses the key in the window until the window is gone: on a loaded
+    // machine, a key sent before the program has taken the focus is lost.
+    bool PressUntilGone(qulonglong window, const QString& titlePattern, const QString& key);
 
     XSession m_x;
     QTemporaryDir m_home;
@@ -140,6 +143,22 @@ void TestEndToEnd::Press(int tabsFromPath, const QString& key)
     m_x.Focus(m_window);
     m_x.Keys(QStringList(tabsFromPath, QStringLiteral("Tab")) << key);
     m_x.Keys(QStringList(tabsFromPath, QStringLiteral("shift+Tab")));
+}
+
+bool TestEndToEnd::PressUntilGone(qulonglong window, const QString& titlePattern, const QString& key)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_x.Focus(window);
+        m_x.Keys({key});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 3000) {
+            if (!m_x.IsWindowShown(titlePattern))
+                return true;
+            QTest::qWait(50);
+        }
+    }
+    return false;
 }
 
 void TestEndToEnd::firstUseLoadRandomizeResetAndNextRun()
@@ -467,7 +486,7 @@ void TestEndToEnd::windowMenuFromKeyboardAndMouse()
         m_x.Run("xdotool", {"mousemove", "--window", QString::number(m_window), "20", "20", "click", "3"});
     else
         m_x.Keys({how});
-    QTest::qWait(300);
+    QVERIFY2(m_x.WaitForWindowCount(m_program.processId(), 2), "no menu came up");
     m_x.Keys({"Up", "Return"});
     const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$", 5000);
     QVERIFY(about);
@@ -499,7 +518,8 @@ void TestEndToEnd::restoreABackup()
     const auto showBackups = [&] {
         m_x.Focus(m_window);
         m_x.Keys({"shift+F10"});
-        QTest::qWait(300);
+        if (!m_x.WaitForWindowCount(m_program.processId(), 2))
+            return qulonglong{0};  // no menu came up
         m_x.Keys({"Up", "Up", "Return"});  // About, then Show Backups above the separator
         return m_x.WaitForWindow(backupsTitle, 5000);
     };
@@ -597,8 +617,7 @@ void TestEndToEnd::placementUnderAWindowManager()
                                   qPrintable(Describe(m_x.FrameGeometry(message))), 6000);
         const QRect box = m_x.FrameGeometry(message);
         QVERIFY2(box.width() >= captionWidth, qPrintable(Describe(box)));  // not cut to "/t…av"
-        m_x.Focus(message);
-        m_x.Keys({"Return"});
+        QVERIFY(PressUntilGone(message, "^" + QRegularExpression::escape(save) + "$", "Return"));
     }
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
@@ -610,7 +629,7 @@ void TestEndToEnd::placementUnderAWindowManager()
     // The About box, from the window menu.
     m_x.Focus(m_window);
     m_x.Run("xdotool", {"mousemove", "--window", QString::number(m_window), "20", "20", "click", "3"});
-    QTest::qWait(300);
+    QVERIFY2(m_x.WaitForWindowCount(m_program.processId(), 2), "no menu came up");
     m_x.Keys({"Up", "Return"});  // the menu's last item
     const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$");
     QVERIFY(about);
@@ -630,14 +649,12 @@ void TestEndToEnd::placementUnderAWindowManager()
     QVERIFY(prompt);
     QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(prompt), screen) <= 2,
                               qPrintable(Describe(m_x.FrameGeometry(prompt))), 6000);
-    m_x.Focus(prompt);
-    m_x.Keys({"Return"});
+    QVERIFY(PressUntilGone(prompt, kTitled, "Return"));
     const qulonglong chooser = m_x.WaitForWindow(kChooser);
     QVERIFY(chooser);
     QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(chooser), screen) <= 2,
                               qPrintable(Describe(m_x.FrameGeometry(chooser))), 6000);
-    m_x.Focus(chooser);
-    m_x.Keys({"Escape"});
+    QVERIFY(PressUntilGone(chooser, kChooser, "Escape"));
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
     m_x.Focus(m_window);

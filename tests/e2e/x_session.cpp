@@ -3,6 +3,7 @@
 
 #include "x_session.h"
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
@@ -61,6 +62,21 @@ bool XSession::IsWindowShown(const QString& titlePattern)
     return !Run(QStringLiteral("xdotool"),
                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern})
                 .isEmpty();
+}
+
+bool XSession::WaitForWindowCount(qint64 pid, int count, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QString found = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--pid"), QString::number(pid)});
+        if (found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() >= count)
+            return true;
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
 }
 
 void XSession::Focus(qulonglong window)

@@ -25,6 +25,9 @@ public:
     // Waits for a shown window whose title matches the pattern; 0 on timeout.
     qulonglong WaitForWindow(const QString& titlePattern, int timeoutMs = 15000);
     bool IsWindowShown(const QString& titlePattern);
+    // Waits until the process shows at least `count` windows, popup menus
+    // included; false on timeout.
+    bool WaitForWindowCount(qint64 pid, int count, int timeoutMs = 15000);
     void Focus(qulonglong window);
     // Key names as xdotool takes them: "Tab", "ctrl+a", "shift+Tab", "Return".
     void Keys(const QStringList& keys);
