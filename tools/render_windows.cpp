@@ -1,18 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Renders the main window and the About box to PNG files, for the README and
-// for checking the look at other scales: render_windows <save file> <folder>.
+// Renders the main window, the About box and the backups window to PNG files,
+// for the README and for checking the look at other scales:
+// render_windows <save file> <folder>.
 
 #include "app/seed_generator.h"
 #include "app/settings_store.h"
+#include "savefile/exclusive_file.h"
 #include "ui/about_dlg.h"
+#include "ui/backups_dlg.h"
 #include "ui/help_request.h"
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,10 +56,13 @@ int main(int argc, char* argv[])
     dialog.show();
     CAboutDlg about(services);
     about.show();
+    CBackupsDlg backups(services, savefile::FullPath(QFile::encodeName(savePath).toStdString()), {});
+    backups.show();
     bool saved = false;
     QTimer::singleShot(300, [&] {
         saved = dialog.grab().save(output.filePath(QStringLiteral("main-window.png")))
-            && about.grab().save(output.filePath(QStringLiteral("about-box.png")));
+            && about.grab().save(output.filePath(QStringLiteral("about-box.png")))
+            && backups.grab().save(output.filePath(QStringLiteral("backups-window.png")));
         QApplication::quit();
     });
     QApplication::exec();
