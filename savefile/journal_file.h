@@ -18,6 +18,23 @@
 
 namespace savefile {
 
+// What a journal's bytes turn out to be.
+enum class JournalCheck {
+    Whole,         // checks out: a journal of this program's
+    Torn,          // wrong length or checksum: cut off before the save was touched
+    Forged,        // checks out, but describes a write ours could not have made
+    OtherVersion,  // another version's journal: not ours to judge
+    NotOurs,       // does not start as this program's journals do: left alone
+};
+
+// What the save holds now, weighed against a journal.
+enum class SaveState {
+    AsBefore,      // nothing of the write reached it
+    AsAfter,       // all of it did
+    CutShort,      // partly as before and partly as after, as only our write leaves it
+    WrittenSince,  // anything else: someone wrote the save since
+};
+
 // $XDG_STATE_HOME/lanternmoss, or ~/.local/state/lanternmoss.
 std::string JournalFolder();
 

@@ -48,25 +48,12 @@ inline constexpr std::size_t kJournalSize = 224;
 
 std::array<std::uint8_t, kJournalSize> EncodeJournal(const JournalRecord& record);
 
-enum class JournalCheck {
-    Whole,         // checks out: a journal of this program's
-    Torn,          // wrong length or checksum: cut off before the save was touched
-    Forged,        // checks out, but describes another Reset than ours could write
-    OtherVersion,  // another version's journal: not ours to judge
-    NotOurs,       // does not start as this program's journals do: left alone
-};
 JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record);
 
 // Describes the Reset about to write `values` into the open save.
 JournalRecord RecordReset(ExclusiveFile& file, const ResetValues& values);
 
-// What the save holds now, weighed against a journal.
-enum class SaveState {
-    AsBefore,      // nothing of the Reset was written
-    AsAfter,       // all of it was written
-    CutShort,      // each range and the length as before or as after, not all alike
-    WrittenSince,  // anything else: someone wrote the save since
-};
+// What the save holds now, weighed against the Reset's ranges and length.
 SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record);
 
 // Writes every range's old bytes back and restores the length, then syncs;

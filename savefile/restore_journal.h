@@ -14,7 +14,6 @@
 #include "savefile/file_identity.h"
 #include "savefile/io_failure.h"
 #include "savefile/journal_file.h"
-#include "savefile/reset_journal.h"
 
 #include <cstdint>
 #include <optional>
