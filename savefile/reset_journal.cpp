@@ -6,7 +6,7 @@
 #include "savefile/crc32.h"
 #include "savefile/exclusive_file.h"
 #include "savefile/io_failure.h"
-#include "savefile/journal_file.h"
+#include "savefile/journal_playback.h"
 #include "savefile/layout.h"
 
 #include <algorithm>
@@ -219,25 +219,17 @@ SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record)
 
 std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecord& record) noexcept
 {
-    std::optional<IoFailure> firstFailure;
-    const auto attempt = [&](auto&& step) {
-        try {
-            step();
-        } catch (const IoFailure& failure) {
-            if (!firstFailure)
-                firstFailure = failure;
-        }
-    };
+    EveryStep steps;
     for (const JournalRange& range : record.ranges) {
         if (range.countBefore > 0)
-            attempt([&] { file.WriteAt(range.offset, std::span(range.before).first(range.countBefore)); });
+            steps.Run([&] { file.WriteAt(range.offset, std::span(range.before).first(range.countBefore)); });
     }
-    attempt([&] {
+    steps.Run([&] {
         if (file.Size() != record.lengthBefore)
             file.Resize(record.lengthBefore);
     });
-    attempt([&] { file.Sync(); });
-    return firstFailure;
+    steps.Run([&] { file.Sync(); });
+    return steps.firstFailure();
 }
 
 JournalFile WriteResetJournal(const std::string& folder, const JournalRecord& record)
@@ -245,37 +237,12 @@ JournalFile WriteResetJournal(const std::string& folder, const JournalRecord& re
     return JournalFile::Write(folder, record.identity, kJournalSuffix, EncodeJournal(record));
 }
 
+constinit const JournalKind<JournalRecord> kResetJournal{kJournalSuffix, kJournalSize, DecodeJournal, CompareWithJournal,
+                                                          RestoreOriginal, WriteResetJournal};
+
 bool PlayBackJournal(ExclusiveFile& file)
 {
-    const std::string folder = JournalFolder();
-    if (folder.empty())
-        return false;
-    const FileIdentity save = IdentityOf(file.descriptor());
-    bool putBack = false;
-    std::vector<std::string> settled;
-    for (const JournalBytes& found : ReadJournalFiles(folder, kJournalSuffix, kJournalSize)) {
-        JournalRecord record;
-        switch (DecodeJournal(found.bytes, record)) {
-        case JournalCheck::OtherVersion:
-        case JournalCheck::NotOurs: break;
-        case JournalCheck::Torn:
-        case JournalCheck::Forged: settled.push_back(found.path); break;
-        case JournalCheck::Whole:
-            if (record.identity.SameFile(save)) {
-                if (CompareWithJournal(file, record) == SaveState::CutShort) {
-                    if (const auto failure = RestoreOriginal(file, record))
-                        throw *failure;
-                    putBack = true;
-                }
-                settled.push_back(found.path);
-            } else if (save.realPathHash != 0 && record.identity.realPathHash == save.realPathHash) {
-                settled.push_back(found.path);  // its save was replaced by another file at the same path
-            }
-            break;
-        }
-    }
-    RemoveJournalFiles(folder, settled);
-    return putBack;
+    return PlayBackJournals(file, kResetJournal);
 }
 
 }  // namespace savefile

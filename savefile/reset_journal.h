@@ -63,6 +63,10 @@ std::optional<IoFailure> RestoreOriginal(ExclusiveFile& file, const JournalRecor
 // Writes the journal of one Reset under way (see JournalFile::Write).
 JournalFile WriteResetJournal(const std::string& folder, const JournalRecord& record);
 
+template <typename Record>
+struct JournalKind;
+extern const JournalKind<JournalRecord> kResetJournal;
+
 // Looks through the journal folder for the open save's journal and settles
 // it by what the save holds: a Reset cut short is put back; a save as before,
 // as after or written since is left as it is. Its journal is then removed, as

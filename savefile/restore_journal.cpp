@@ -5,6 +5,7 @@
 
 #include "savefile/crc32.h"
 #include "savefile/exclusive_file.h"
+#include "savefile/journal_playback.h"
 
 #include <algorithm>
 #include <array>
@@ -117,22 +118,14 @@ SaveState CompareWithRestoreJournal(ExclusiveFile& file, const RestoreRecord& re
 
 std::optional<IoFailure> PutBackBeforeRestore(ExclusiveFile& file, const RestoreRecord& record) noexcept
 {
-    std::optional<IoFailure> firstFailure;
-    const auto attempt = [&](auto&& step) {
-        try {
-            step();
-        } catch (const IoFailure& failure) {
-            if (!firstFailure)
-                firstFailure = failure;
-        }
-    };
-    attempt([&] { file.WriteAt(0, record.before); });
-    attempt([&] {
+    EveryStep steps;
+    steps.Run([&] { file.WriteAt(0, record.before); });
+    steps.Run([&] {
         if (file.Size() != record.before.size())
             file.Resize(record.before.size());
     });
-    attempt([&] { file.Sync(); });
-    return firstFailure;
+    steps.Run([&] { file.Sync(); });
+    return steps.firstFailure();
 }
 
 JournalFile WriteRestoreJournal(const std::string& folder, const RestoreRecord& record)
@@ -140,37 +133,12 @@ JournalFile WriteRestoreJournal(const std::string& folder, const RestoreRecord& 
     return JournalFile::Write(folder, record.identity, kJournalSuffix, EncodeRestoreJournal(record));
 }
 
+constinit const JournalKind<RestoreRecord> kRestoreJournal{kJournalSuffix, kLargestJournal, DecodeRestoreJournal,
+                                                 CompareWithRestoreJournal, PutBackBeforeRestore, WriteRestoreJournal};
+
 bool PlayBackRestoreJournal(ExclusiveFile& file)
 {
-    const std::string folder = JournalFolder();
-    if (folder.empty())
-        return false;
-    const FileIdentity save = IdentityOf(file.descriptor());
-    bool putBack = false;
-    std::vector<std::string> settled;
-    for (const JournalBytes& found : ReadJournalFiles(folder, kJournalSuffix, kLargestJournal)) {
-        RestoreRecord record;
-        switch (DecodeRestoreJournal(found.bytes, record)) {
-        case JournalCheck::OtherVersion:
-        case JournalCheck::NotOurs: break;
-        case JournalCheck::Torn:
-        case JournalCheck::Forged: settled.push_back(found.path); break;
-        case JournalCheck::Whole:
-            if (record.identity.SameFile(save)) {
-                if (CompareWithRestoreJournal(file, record) == SaveState::CutShort) {
-                    if (const auto failure = PutBackBeforeRestore(file, record))
-                        throw *failure;
-                    putBack = true;
-                }
-                settled.push_back(found.path);
-            } else if (save.realPathHash != 0 && record.identity.realPathHash == save.realPathHash) {
-                settled.push_back(found.path);  // its save was replaced by another file at the same path
-            }
-            break;
-        }
-    }
-    RemoveJournalFiles(folder, settled);
-    return putBack;
+    return PlayBackJournals(file, kRestoreJournal);
 }
 
 }  // namespace savefile

@@ -45,6 +45,10 @@ std::optional<IoFailure> PutBackBeforeRestore(ExclusiveFile& file, const Restore
 
 JournalFile WriteRestoreJournal(const std::string& folder, const RestoreRecord& record);
 
+template <typename Record>
+struct JournalKind;
+extern const JournalKind<RestoreRecord> kRestoreJournal;
+
 // As PlayBackJournal, for the journals of restores.
 bool PlayBackRestoreJournal(ExclusiveFile& file);
 

@@ -5,6 +5,7 @@
 
 #include "savefile/exclusive_file.h"
 #include "savefile/io_failure.h"
+#include "savefile/journal_playback.h"
 #include "savefile/layout.h"
 #include "savefile/reset_journal.h"
 #include "savefile/save_backup.h"
@@ -23,22 +24,6 @@ void WriteReset(ExclusiveFile& file, const ResetValues& values)
     file.WriteAt(kSecondResetMarker.offset, EncodeSeed(kSecondResetMarkerValue));
     file.WriteAt(kDungeonSeed.offset, EncodeSeed(values.seed));
     file.WriteAt(kCharacterName.offset, EncodeName(values.name));
-}
-
-// Puts the save back after a failed write, sync or journal removal. What
-// cannot be put back now is left to the journal, which the next opening plays
-// back; if the journal itself was already removed, it is written again.
-void RollBack(ExclusiveFile& file, const JournalRecord& record, JournalFile& journal) noexcept
-{
-    try {
-        const bool restored = !RestoreOriginal(file, record);
-        if (restored)
-            journal.Remove();
-        else if (!journal.Exists())
-            journal = WriteResetJournal(JournalFolder(), record);
-    } catch (const IoFailure&) {
-        // The failure that brought us here is the one to report.
-    }
 }
 
 }  // namespace
@@ -122,7 +107,7 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
         file->Sync();
         journal.Remove();
     } catch (const IoFailure&) {
-        RollBack(*file, record, journal);
+        RollBack(*file, record, journal, kResetJournal);
         throw;
     }
     file->Close();

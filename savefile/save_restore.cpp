@@ -4,6 +4,7 @@
 #include "savefile/save_restore.h"
 
 #include "savefile/io_failure.h"
+#include "savefile/journal_playback.h"
 #include "savefile/layout.h"
 #include "savefile/restore_journal.h"
 #include "savefile/save_backup.h"
@@ -48,22 +49,6 @@ std::vector<std::uint8_t> ReadWholeSave(ExclusiveFile& file)
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     bytes.resize(file.ReadAt(0, bytes));
     return bytes;
-}
-
-// Puts the save back after a failed write, sync or journal removal. What
-// cannot be put back now is left to the journal, which the next opening plays
-// back; if the journal itself was already removed, it is written again.
-void RollBack(ExclusiveFile& file, const RestoreRecord& record, JournalFile& journal) noexcept
-{
-    try {
-        const bool restored = !PutBackBeforeRestore(file, record);
-        if (restored)
-            journal.Remove();
-        else if (!journal.Exists())
-            journal = WriteRestoreJournal(JournalFolder(), record);
-    } catch (const IoFailure&) {
-        // The failure that brought us here is the one to report.
-    }
 }
 
 }  // namespace
@@ -123,7 +108,7 @@ RestoreOutcome RestoreBackup(const std::string& path, const std::string& copyPat
         file->Sync();
         journal.Remove();
     } catch (const IoFailure&) {
-        RollBack(*file, record, journal);
+        RollBack(*file, record, journal, kRestoreJournal);
         throw;
     }
     file->Close();
