@@ -3,8 +3,8 @@
 
 #include "app/reseed_app.h"
 
-#include "app/seed_generator.h"
-#include "app/settings_store.h"
+#include "savefile/seed_generator.h"
+#include "settings/settings_store.h"
 #include "finder/save_finder.h"
 #include "ui/help_request.h"
 #include "ui/prompts.h"

@@ -3,8 +3,8 @@
 
 #include "app/script_command.h"
 
-#include "app/seed_generator.h"
-#include "savefile/io_failure.h"
+#include "savefile/seed_generator.h"
+#include "fileio/io_failure.h"
 #include "savefile/save_file.h"
 #include "ui/seed_text.h"
 

@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/save_backup.h"
+#include "backups/save_backup.h"
 
-#include "savefile/exclusive_file.h"
-#include "savefile/fd_closer.h"
-#include "savefile/io_failure.h"
-#include "savefile/file_identity.h"
-#include "savefile/pending_file.h"
-#include "savefile/same_content.h"
-#include "savefile/sparse_copy.h"
-#include "savefile/user_folders.h"
-#include "savefile/whole_file.h"
+#include "fileio/exclusive_file.h"
+#include "fileio/fd_closer.h"
+#include "fileio/io_failure.h"
+#include "fileio/file_identity.h"
+#include "fileio/pending_file.h"
+#include "fileio/same_content.h"
+#include "fileio/sparse_copy.h"
+#include "fileio/user_folders.h"
+#include "fileio/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>

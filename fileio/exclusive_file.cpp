@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/exclusive_file.h"
+#include "fileio/exclusive_file.h"
 
-#include "savefile/io_failure.h"
-#include "savefile/open_file_scan.h"
+#include "fileio/io_failure.h"
+#include "fileio/open_file_scan.h"
 
 #include <cerrno>
 #include <csignal>

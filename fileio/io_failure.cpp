@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/io_failure.h"
+#include "fileio/io_failure.h"
 
 #include <cerrno>
 #include <string_view>

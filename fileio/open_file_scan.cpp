@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/open_file_scan.h"
+#include "fileio/open_file_scan.h"
 
-#include "savefile/fd_closer.h"
+#include "fileio/fd_closer.h"
 
 #include <cerrno>
 #include <cinttypes>

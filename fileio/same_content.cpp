@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/same_content.h"
+#include "fileio/same_content.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/sparse_copy.h"
+#include "fileio/sparse_copy.h"
 
 #include <array>
 #include <cerrno>

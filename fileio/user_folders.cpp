@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/user_folders.h"
+#include "fileio/user_folders.h"
 
-#include "savefile/fd_closer.h"
+#include "fileio/fd_closer.h"
 
 #include <cerrno>
 #include <cstdlib>

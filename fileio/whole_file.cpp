@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/whole_file.h"
+#include "fileio/whole_file.h"
 
-#include "savefile/fd_closer.h"
+#include "fileio/fd_closer.h"
 
 #include <cerrno>
 

@@ -4,8 +4,8 @@
 #include "finder/save_finder.h"
 
 #include "finder/launcher_files.h"
-#include "savefile/user_folders.h"
-#include "savefile/whole_file.h"
+#include "fileio/user_folders.h"
+#include "fileio/whole_file.h"
 
 #include <cstdlib>
 #include <map>

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/journal_file.h"
+#include "journal/journal_file.h"
 
-#include "savefile/fd_closer.h"
-#include "savefile/io_failure.h"
-#include "savefile/pending_file.h"
-#include "savefile/user_folders.h"
-#include "savefile/whole_file.h"
+#include "fileio/fd_closer.h"
+#include "fileio/io_failure.h"
+#include "fileio/pending_file.h"
+#include "fileio/user_folders.h"
+#include "fileio/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 // removed once the save is synced. One kind of journal per kind of write,
 // told apart by the end of their names.
 
-#include "savefile/file_identity.h"
+#include "fileio/file_identity.h"
 
 #include <cstdint>
 #include <span>

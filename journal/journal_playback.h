@@ -7,10 +7,10 @@
 // settling the journals of a save as it is opened, and rolling a failed write
 // back. A kind says how its journals are named, read, weighed and put back.
 
-#include "savefile/exclusive_file.h"
-#include "savefile/file_identity.h"
-#include "savefile/io_failure.h"
-#include "savefile/journal_file.h"
+#include "fileio/exclusive_file.h"
+#include "fileio/file_identity.h"
+#include "fileio/io_failure.h"
+#include "journal/journal_file.h"
 
 #include <cstddef>
 #include <optional>

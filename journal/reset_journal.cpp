@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/reset_journal.h"
+#include "journal/reset_journal.h"
 
-#include "savefile/crc32.h"
-#include "savefile/exclusive_file.h"
-#include "savefile/io_failure.h"
-#include "savefile/journal_playback.h"
-#include "savefile/layout.h"
+#include "fileio/crc32.h"
+#include "fileio/exclusive_file.h"
+#include "fileio/io_failure.h"
+#include "journal/journal_playback.h"
+#include "format/layout.h"
 
 #include <algorithm>
 #include <cstring>

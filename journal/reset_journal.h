@@ -12,10 +12,10 @@
 // partly as after, range by range, is one our Reset left cut short, and only
 // that is put back. A save someone wrote since is never touched.
 
-#include "savefile/file_identity.h"
-#include "savefile/io_failure.h"
-#include "savefile/journal_file.h"
-#include "savefile/save_file.h"
+#include "fileio/file_identity.h"
+#include "fileio/io_failure.h"
+#include "format/reset_values.h"
+#include "journal/journal_file.h"
 
 #include <array>
 #include <cstdint>

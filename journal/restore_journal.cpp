@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "savefile/restore_journal.h"
+#include "journal/restore_journal.h"
 
-#include "savefile/crc32.h"
-#include "savefile/exclusive_file.h"
-#include "savefile/journal_playback.h"
+#include "fileio/crc32.h"
+#include "fileio/exclusive_file.h"
+#include "journal/journal_playback.h"
 
 #include <algorithm>
 #include <array>

@@ -11,9 +11,9 @@
 // the old one and partly the copy is one our restore left cut short, and only
 // that is put back as it was. A save someone wrote since is never touched.
 
-#include "savefile/file_identity.h"
-#include "savefile/io_failure.h"
-#include "savefile/journal_file.h"
+#include "fileio/file_identity.h"
+#include "fileio/io_failure.h"
+#include "journal/journal_file.h"
 
 #include <cstdint>
 #include <optional>

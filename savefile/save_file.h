@@ -7,6 +7,8 @@
 // opens the file, works at the fixed offsets and closes it again before it
 // returns. An input/output failure throws savefile::IoFailure.
 
+#include "format/reset_values.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,11 +25,6 @@ inline constexpr std::string_view kResetInterrupted =
     "The last Reset of %1 was interrupted. The save has been put back as it was before it.";
 inline constexpr std::string_view kRestoreInterrupted =
     "The last restore of a backup over %1 was interrupted. The save has been put back as it was before it.";
-
-struct ResetValues {
-    std::uint32_t seed = 0;
-    std::string name;  // single-byte characters, at most 14 are written
-};
 
 // What the operations need from the window that runs them.
 class SaveFileHost {

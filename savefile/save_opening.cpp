@@ -3,9 +3,9 @@
 
 #include "savefile/save_opening.h"
 
-#include "savefile/layout.h"
-#include "savefile/reset_journal.h"
-#include "savefile/restore_journal.h"
+#include "format/layout.h"
+#include "journal/reset_journal.h"
+#include "journal/restore_journal.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 // with any write of ours that a crash cut short undone first, so that no
 // operation ever sees a half-written save.
 
-#include "savefile/exclusive_file.h"
+#include "fileio/exclusive_file.h"
 #include "savefile/save_file.h"
 
 #include <optional>

@@ -3,13 +3,13 @@
 
 #include "savefile/save_restore.h"
 
-#include "savefile/io_failure.h"
-#include "savefile/journal_playback.h"
-#include "savefile/layout.h"
-#include "savefile/restore_journal.h"
-#include "savefile/save_backup.h"
+#include "fileio/io_failure.h"
+#include "journal/journal_playback.h"
+#include "format/layout.h"
+#include "journal/restore_journal.h"
+#include "backups/save_backup.h"
 #include "savefile/save_opening.h"
-#include "savefile/whole_file.h"
+#include "fileio/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>

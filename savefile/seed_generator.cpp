@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/seed_generator.h"
+#include "savefile/seed_generator.h"
 
 #include <ctime>
 

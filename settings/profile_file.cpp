@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/profile_file.h"
+#include "settings/profile_file.h"
 
-#include "savefile/user_folders.h"
-#include "savefile/whole_file.h"
+#include "fileio/user_folders.h"
+#include "fileio/whole_file.h"
 
 #include <cctype>
 #include <cerrno>

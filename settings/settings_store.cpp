@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
-#include "app/profile_file.h"
-#include "savefile/user_folders.h"
+#include "settings/profile_file.h"
+#include "fileio/user_folders.h"
 
 #include <QFile>
 

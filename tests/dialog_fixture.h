@@ -8,8 +8,8 @@
 
 #include "save_fixture.h"
 
-#include "app/seed_generator.h"
-#include "app/settings_store.h"
+#include "savefile/seed_generator.h"
+#include "settings/settings_store.h"
 #include "ui/help_request.h"
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"

@@ -3,9 +3,9 @@
 
 #include "save_fixture.h"
 
-#include "savefile/exclusive_file.h"
-#include "savefile/layout.h"
-#include "savefile/reset_journal.h"
+#include "fileio/exclusive_file.h"
+#include "format/layout.h"
+#include "journal/reset_journal.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // own options out of it.
 
 #include "app/command_line.h"
-#include "app/seed_generator.h"
+#include "savefile/seed_generator.h"
 #include "savefile/save_file.h"
 
 #include "save_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "dialog_fixture.h"
 
-#include "savefile/layout.h"
+#include "format/layout.h"
 
 #include <QAccessible>
 #include <QApplication>

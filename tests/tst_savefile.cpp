@@ -3,10 +3,10 @@
 
 #include "save_fixture.h"
 
-#include "savefile/exclusive_file.h"
-#include "savefile/io_failure.h"
-#include "savefile/layout.h"
-#include "savefile/reset_journal.h"
+#include "fileio/exclusive_file.h"
+#include "fileio/io_failure.h"
+#include "format/layout.h"
+#include "journal/reset_journal.h"
 #include "savefile/save_file.h"
 
 #include <QDir>

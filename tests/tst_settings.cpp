@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/profile_file.h"
-#include "app/settings_store.h"
+#include "settings/profile_file.h"
+#include "settings/settings_store.h"
 
 #include "save_fixture.h"
 

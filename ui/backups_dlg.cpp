@@ -3,7 +3,7 @@
 
 #include "ui/backups_dlg.h"
 
-#include "savefile/save_backup.h"
+#include "backups/save_backup.h"
 #include "savefile/save_restore.h"
 #include "ui/prompts.h"
 #include "ui/seed_text.h"

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Lanternmoss developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/path_bytes.h"
+#include "ui/path_bytes.h"
 
 #include <QFile>
 

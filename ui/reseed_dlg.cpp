@@ -3,12 +3,12 @@
 
 #include "ui/reseed_dlg.h"
 
-#include "app/path_bytes.h"
-#include "app/seed_generator.h"
-#include "app/settings_store.h"
-#include "savefile/exclusive_file.h"
-#include "savefile/io_failure.h"
-#include "savefile/save_backup.h"
+#include "ui/path_bytes.h"
+#include "savefile/seed_generator.h"
+#include "settings/settings_store.h"
+#include "fileio/exclusive_file.h"
+#include "fileio/io_failure.h"
+#include "backups/save_backup.h"
 #include "savefile/save_restore.h"
 #include "ui/about_dlg.h"
 #include "ui/backups_dlg.h"

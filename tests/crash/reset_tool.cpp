@@ -13,7 +13,7 @@
 // Reset or restore wrote or the file is valid, 1 stopped or invalid, 3 a
 // failure report.
 
-#include "savefile/io_failure.h"
+#include "fileio/io_failure.h"
 #include "savefile/save_file.h"
 #include "savefile/save_restore.h"
 

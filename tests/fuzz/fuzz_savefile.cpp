@@ -10,7 +10,7 @@
 // Input: 4 bytes of seed, 1 byte of name length, 14 bytes of name, 2 bytes
 // (little-endian) of length to extend the file to, then the file itself.
 
-#include "savefile/layout.h"
+#include "format/layout.h"
 #include "savefile/save_file.h"
 
 #include <algorithm>
