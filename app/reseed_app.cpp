@@ -3,9 +3,9 @@
 
 #include "app/reseed_app.h"
 
+#include "finder/save_finder.h"
 #include "savefile/seed_generator.h"
 #include "settings/settings_store.h"
-#include "finder/save_finder.h"
 #include "ui/help_request.h"
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"

@@ -3,9 +3,9 @@
 
 #include "app/script_command.h"
 
-#include "savefile/seed_generator.h"
 #include "fileio/io_failure.h"
 #include "savefile/save_file.h"
+#include "savefile/seed_generator.h"
 #include "ui/seed_text.h"
 
 #include <QFile>

@@ -5,8 +5,8 @@
 
 #include "fileio/exclusive_file.h"
 #include "fileio/fd_closer.h"
-#include "fileio/io_failure.h"
 #include "fileio/file_identity.h"
+#include "fileio/io_failure.h"
 #include "fileio/pending_file.h"
 #include "fileio/same_content.h"
 #include "fileio/sparse_copy.h"

@@ -8,12 +8,12 @@
 // copy every Reset makes first, and BM_FindSaves the chooser's look through
 // the players' Wine prefixes.
 
+#include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/open_file_scan.h"
-#include "journal/reset_journal.h"
-#include "backups/save_backup.h"
-#include "savefile/save_file.h"
 #include "finder/save_finder.h"
+#include "journal/reset_journal.h"
+#include "savefile/save_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 
 #include "finder/save_finder.h"
 
-#include "finder/launcher_files.h"
 #include "fileio/user_folders.h"
 #include "fileio/whole_file.h"
+#include "finder/launcher_files.h"
 
 #include <cstdlib>
 #include <map>

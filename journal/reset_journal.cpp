@@ -6,8 +6,8 @@
 #include "fileio/crc32.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/io_failure.h"
-#include "journal/journal_playback.h"
 #include "format/layout.h"
+#include "journal/journal_playback.h"
 
 #include <algorithm>
 #include <cstring>

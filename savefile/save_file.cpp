@@ -3,12 +3,12 @@
 
 #include "savefile/save_file.h"
 
+#include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/io_failure.h"
-#include "journal/journal_playback.h"
 #include "format/layout.h"
+#include "journal/journal_playback.h"
 #include "journal/reset_journal.h"
-#include "backups/save_backup.h"
 #include "savefile/save_opening.h"
 
 #include <array>

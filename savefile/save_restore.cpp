@@ -3,13 +3,13 @@
 
 #include "savefile/save_restore.h"
 
-#include "fileio/io_failure.h"
-#include "journal/journal_playback.h"
-#include "format/layout.h"
-#include "journal/restore_journal.h"
 #include "backups/save_backup.h"
-#include "savefile/save_opening.h"
+#include "fileio/io_failure.h"
 #include "fileio/whole_file.h"
+#include "format/layout.h"
+#include "journal/journal_playback.h"
+#include "journal/restore_journal.h"
+#include "savefile/save_opening.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 
 #include "settings/settings_store.h"
 
-#include "settings/profile_file.h"
 #include "fileio/user_folders.h"
+#include "settings/profile_file.h"
 
 #include <QFile>
 

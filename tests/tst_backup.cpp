@@ -5,10 +5,10 @@
 
 #include "save_fixture.h"
 
+#include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/io_failure.h"
 #include "journal/reset_journal.h"
-#include "backups/save_backup.h"
 #include "savefile/save_file.h"
 
 #include <QDir>

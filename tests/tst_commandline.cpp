@@ -5,8 +5,8 @@
 // own options out of it.
 
 #include "app/command_line.h"
-#include "savefile/seed_generator.h"
 #include "savefile/save_file.h"
+#include "savefile/seed_generator.h"
 
 #include "save_fixture.h"
 

@@ -6,11 +6,11 @@
 
 #include "save_fixture.h"
 
+#include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/file_identity.h"
 #include "fileio/io_failure.h"
 #include "journal/restore_journal.h"
-#include "backups/save_backup.h"
 #include "savefile/save_file.h"
 #include "savefile/save_restore.h"
 

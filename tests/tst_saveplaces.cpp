@@ -6,8 +6,8 @@
 
 #include "dialog_fixture.h"
 
-#include "fileio/exclusive_file.h"
 #include "backups/save_backup.h"
+#include "fileio/exclusive_file.h"
 #include "ui/backups_dlg.h"
 
 #include <QAbstractItemModel>

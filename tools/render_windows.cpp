@@ -5,9 +5,9 @@
 // for the README and for checking the look at other scales:
 // render_windows <save file> <folder>.
 
+#include "fileio/exclusive_file.h"
 #include "savefile/seed_generator.h"
 #include "settings/settings_store.h"
-#include "fileio/exclusive_file.h"
 #include "ui/about_dlg.h"
 #include "ui/backups_dlg.h"
 #include "ui/help_request.h"
