@@ -8,8 +8,10 @@
 
 #include "save_fixture.h"
 
+#include "finder/found_save.h"
 #include "savefile/seed_generator.h"
 #include "settings/settings_store.h"
+#include "ui/chooser_places.h"
 #include "ui/help_request.h"
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"

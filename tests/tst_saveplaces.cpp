@@ -9,6 +9,7 @@
 #include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "ui/backups_dlg.h"
+#include "ui/save_search.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>

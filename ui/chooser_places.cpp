@@ -3,6 +3,8 @@
 
 #include "ui/chooser_places.h"
 
+#include "finder/found_save.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -6,14 +6,15 @@
 // Where the save-file chooser opens, and the Save folders it offers in its
 // side bar.
 
-#include "finder/found_save.h"
-
 #include <QList>
 #include <QString>
 
 #include <vector>
 
 class SaveSearch;
+namespace finder {
+struct FoundSave;
+}
 
 struct ChooserPlace {
     QString folder;

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "ui/save_search.h"
+#include "ui/save_look.h"
 
 #include <QString>
 

@@ -6,14 +6,13 @@
 // The message boxes and the save-file chooser that the windows show. They go
 // through this interface so that tests can answer them.
 
-#include "ui/chooser_places.h"
-
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class QWidget;
+struct ChooserPlaces;
 
 enum class PromptIcon { None, Warning, Critical };
 // The button that Enter presses in a Yes/No question.

@@ -79,3 +79,7 @@ void SaveSearch::Deliver(finder::FoundSave save)
     m_labels.Apply(save);
     emit saveFound(save);
 }
+
+// Compiled here, not with the other windows' meta-objects, so that they do
+// not rebuild when a found save changes.
+#include "moc_save_search.cpp"

@@ -7,6 +7,7 @@
 // system, however slow or hung, holds up the window or the program's end.
 
 #include "finder/found_save.h"
+#include "ui/save_look.h"
 
 #include <QObject>
 
@@ -15,11 +16,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// Runs a look for saves on the thread it is called on: reports each save to
-// `found` as it finds it, and ends early once `stop` is set.
-using SaveLook = std::function<void(const std::function<void(const finder::FoundSave&)>& found,
-                                    const std::atomic<bool>& stop)>;
 
 class SaveSearch : public QObject {
     Q_OBJECT
