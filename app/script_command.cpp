@@ -67,7 +67,7 @@ std::optional<savefile::ResetValues> ReadValues(const std::string& path, Console
     }
     if (!savefile::IsValidSaveFile(path, host)) {
         if (!host.Said())  // it could be read, and is no save
-            host.Say("Current file is invalid.");
+            host.Say(savefile::kCurrentFileInvalid);
         return std::nullopt;
     }
     savefile::ResetValues values;

@@ -20,6 +20,8 @@ inline constexpr std::string_view kCouldNotOpen = "Couldn't open file!";
 inline constexpr std::string_view kDoesNotExist = "That file does not exist.";
 inline constexpr std::string_view kCouldNotReadName = "Couldn't read name!";
 inline constexpr std::string_view kCouldNotReadSeed = "Couldn't read seed!";
+// What is said of a file that can be read but holds no save.
+inline constexpr std::string_view kCurrentFileInvalid = "Current file is invalid.";
 // %1 is the save's full path.
 inline constexpr std::string_view kResetInterrupted =
     "The last Reset of %1 was interrupted. The save has been put back as it was before it.";

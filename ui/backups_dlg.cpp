@@ -5,6 +5,7 @@
 
 #include "backups/save_backup.h"
 #include "savefile/save_restore.h"
+#include "ui/field_names.h"
 #include "ui/prompts.h"
 #include "ui/seed_text.h"
 #include "ui/window_placement.h"
@@ -54,7 +55,7 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("IDC_BACKUPS"));
     m_list->setAccessibleName(QStringLiteral("Backups"));
-    m_list->setHeaderLabels({QStringLiteral("Made"), QStringLiteral("Character Name"), QStringLiteral("Seed")});
+    m_list->setHeaderLabels({QStringLiteral("Made"), CharacterNameText(), QStringLiteral("Seed")});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);

@@ -13,6 +13,7 @@
 #include "ui/backups_dlg.h"
 #include "ui/chooser_places.h"
 #include "ui/dialog_units.h"
+#include "ui/field_names.h"
 #include "ui/help_request.h"
 #include "ui/path_bytes.h"
 #include "ui/program_icon.h"
@@ -38,7 +39,8 @@
 namespace {
 
 const QString kCanBeReset = QStringLiteral("Dungeon can be reset.");
-const QString kFileInvalid = QStringLiteral("Current file is invalid.");
+const QString kFileInvalid =
+    QString::fromLatin1(savefile::kCurrentFileInvalid.data(), qsizetype(savefile::kCurrentFileInvalid.size()));
 const QString kNotSaved = QStringLiteral("Current configuration has not been saved.");
 const QString kFileChanged = QStringLiteral("Current file has been changed.");
 const QString kHasBeenReset = QStringLiteral("Dungeon has been reset.");
@@ -46,6 +48,7 @@ const QString kHasBeenReset = QStringLiteral("Dungeon has been reset.");
 const QString kFirstUsePrompt =
     QStringLiteral("You need to find me the Game00.sav file in your \\Diablo\\Save\\ directory");
 const QString kSaveQuestion = QStringLiteral("Would you like to save your changes before exiting?");
+const QString kExit = QStringLiteral("Exit");  // the button, and the caption of the question it asks
 const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
 const QString kShowBackupsItem = QStringLiteral("Show &Backups");
 const QString kNoBackups = QStringLiteral("No backups of this save yet.");
@@ -133,9 +136,9 @@ void CReseedDlg::CreateControls()
     const QLabel* range = label(QStringLiteral("(Acceptable values are 0 through 4,294,967,295)"), 5, 50, 158, 8);
     const QLabel* pressR = label(QStringLiteral("Press 'R' in Diablo to display the current seed."), 5, 60, 145, 10);
     m_nameEdit = edit(5, 105, 150, 14);
-    label(QStringLiteral("Character Name"), 5, 95, 52, 8)->setBuddy(m_nameEdit);
+    label(CharacterNameText(), 5, 95, 52, 8)->setBuddy(m_nameEdit);
     m_statusEdit = edit(5, 161, 205, 14);
-    m_exitButton = button(QStringLiteral("Exit"), 160, 140, 50, 14);
+    m_exitButton = button(kExit, 160, 140, 50, 14);
     m_reloadButton = button(QStringLiteral("Reload"), 84, 140, 50, 14);
     const QLabel* warning = label(QStringLiteral("Do not reset your character if he is in the dungeon!"), 5, 125, 205, 9);
     // A screen reader reads the hint lines with what they explain.
@@ -275,7 +278,7 @@ void CReseedDlg::OnInitDialog()
 
 void CReseedDlg::OnDestroy()
 {
-    if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, QStringLiteral("Exit"), PromptDefault::Yes))
+    if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, kExit, PromptDefault::Yes))
         OnReset();
     m_services.settings.WriteSetting(kSettingsSection, kPathKey, m_strPath);
 }
