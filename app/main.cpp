@@ -2,13 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/command_line.h"
+#include "app/console.h"
 #include "app/reseed_app.h"
 #include "app/script_command.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -16,15 +15,9 @@ namespace {
 // the core utilities: `lanternmoss --version >/dev/full` exits 1.
 int Answer(const CommandLine& line)
 {
-    const QByteArray output = line.output.toLocal8Bit();
-    const bool written = std::fwrite(output.constData(), 1, output.size(), stdout) == std::size_t(output.size())
-        && std::fflush(stdout) == 0;
-    const int error = errno;
     std::fputs(line.errors.toLocal8Bit().constData(), stderr);
-    if (!written) {
-        std::fprintf(stderr, "lanternmoss: write error: %s\n", std::strerror(error));
+    if (!WriteStandardOutput(line.output.toLocal8Bit()))
         return 1;
-    }
     return line.exitStatus;
 }
 
@@ -32,8 +25,11 @@ int Answer(const CommandLine& line)
 
 int main(int argc, char* argv[])
 {
-    // An exceeded file-size limit must fail the write and be reported, not kill us.
+    GuardStandardStreams();
+    // An exceeded file-size limit, or a reader of our output gone, must fail
+    // the write and be reported, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     // Without arguments, as from the desktop's menu, there is nothing to parse.
     if (argc <= 1)

@@ -3,6 +3,8 @@
 
 #include "app/script_command.h"
 
+#include "app/console.h"
+
 #include "fileio/io_failure.h"
 #include "savefile/save_file.h"
 #include "savefile/seed_generator.h"
@@ -45,11 +47,15 @@ private:
     std::optional<savefile::ResetValues> m_values;
 };
 
-void PrintValues(const savefile::ResetValues& values)
+// False when they could not be written in full (said on standard error).
+bool PrintValues(const savefile::ResetValues& values)
 {
-    std::printf("name=%s\nseed=%u\n", QFile::encodeName(QString::fromLatin1(values.name)).constData(),
-                unsigned(values.seed));
+    return WriteStandardOutput("name=" + QFile::encodeName(QString::fromLatin1(values.name)) + "\nseed="
+                               + QByteArray::number(values.seed) + '\n');
 }
+
+// Below the blank: a line break in a name would print as a line of its own.
+bool IsControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
 int Usage(const QString& text)
 {
@@ -70,12 +76,14 @@ std::optional<savefile::ResetValues> ReadValues(const std::string& path, Console
             host.Say(savefile::kCurrentFileInvalid);
         return std::nullopt;
     }
+    // A save too short to hold the name or the seed has no values to print.
     savefile::ResetValues values;
     const auto name = savefile::ReadCharacterName(path, host);
-    if (name.outcome != savefile::ReadOutcome::Read)
+    if (name.outcome != savefile::ReadOutcome::Read || !name.whole)
         return std::nullopt;
     values.name = name.name;
-    if (savefile::ReadDungeonSeed(path, values.seed, host) != savefile::ReadOutcome::Read)
+    bool seedWhole = false;
+    if (savefile::ReadDungeonSeed(path, values.seed, host, &seedWhole) != savefile::ReadOutcome::Read || !seedWhole)
         return std::nullopt;
     return values;
 }
@@ -87,9 +95,12 @@ int RunScriptCommand(const CommandLine& line)
     // What the fields would refuse is refused before the save is touched.
     std::optional<std::uint32_t> seed;
     if (line.seedText) {
-        seed = ParseSeedText(*line.seedText);
-        if (!seed)
+        seed = ParseExactSeedText(*line.seedText);
+        if (!seed) {
+            if (ParseSeedText(*line.seedText))
+                return Usage(QStringLiteral("--seed: at most 4294967295."));
             return Usage(QStringLiteral("--seed: Please enter a positive integer."));
+        }
     }
     std::optional<std::string> name;
     if (line.name) {
@@ -97,6 +108,8 @@ int RunScriptCommand(const CommandLine& line)
             && std::all_of(line.name->cbegin(), line.name->cend(), [](QChar c) { return c.unicode() <= 0xFF; });
         if (!fits)
             return Usage(QStringLiteral("--name: at most %1 characters, each one a save can hold.").arg(kNameLimit));
+        if (std::any_of(line.name->cbegin(), line.name->cend(), IsControl))
+            return Usage(QStringLiteral("--name: no control characters (such as a line break)."));
         name = line.name->toLatin1().toStdString();
     }
 
@@ -106,13 +119,13 @@ int RunScriptCommand(const CommandLine& line)
         auto values = ReadValues(path, host);
         if (!values)
             return kFailed;
-        if (line.script == ScriptCommand::Show) {
-            PrintValues(*values);
-            return 0;
-        }
+        if (line.script == ScriptCommand::Show)
+            return PrintValues(*values) ? 0 : kFailed;
         if (line.randomSeed) {
-            SeedGenerator generator;  // seeded from the clock, as the window's at start
-            generator.SetGeneratorSeed(static_cast<std::uint32_t>(ReadClockSeconds()));
+            // The window's generator, but seeded so that two runs within one
+            // second draw apart.
+            SeedGenerator generator;
+            generator.SetGeneratorSeed(ReadUnpredictableSeed());
             values->seed = generator.DrawSeed();
         } else if (seed) {
             values->seed = *seed;
@@ -122,8 +135,8 @@ int RunScriptCommand(const CommandLine& line)
         host.SetValues(*values);
         if (savefile::ApplyReset(path, host) != savefile::ResetOutcome::Written)
             return kFailed;
-        PrintValues(*values);
-        return 0;
+        // The save is reset; a script that cannot learn the seed must still fail.
+        return PrintValues(*values) ? 0 : kFailed;
     } catch (const savefile::IoFailure& failure) {
         host.Say(savefile::FailureReportText(failure));
         return kFailed;

@@ -52,10 +52,10 @@ NameRead ReadCharacterName(const std::string& path, SaveFileHost& host)
     if (got < field.size())
         host.ShowMessage(kCouldNotReadName, std::nullopt);
     file->Close();
-    return {ReadOutcome::Read, DecodeName(std::span(field).first(got))};
+    return {ReadOutcome::Read, DecodeName(std::span(field).first(got)), got == field.size()};
 }
 
-ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host)
+ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host, bool* whole)
 {
     if (!PathExists(path))
         return ReadOutcome::Absent;
@@ -69,6 +69,8 @@ ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFi
         host.ShowMessage(kCouldNotReadSeed, std::nullopt);
     file->Close();
     seed = DecodeSeed(bytes);
+    if (whole)
+        *whole = got == bytes.size();
     return ReadOutcome::Read;
 }
 

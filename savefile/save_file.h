@@ -46,12 +46,15 @@ enum class ResetOutcome { Stopped, Written };
 struct NameRead {
     ReadOutcome outcome = ReadOutcome::Absent;
     std::string name;
+    bool whole = false;  // the whole field was read, not only its start
 };
 
 bool IsValidSaveFile(const std::string& path, SaveFileHost& host);
 NameRead ReadCharacterName(const std::string& path, SaveFileHost& host);
-// On Read, the bytes that could be read have replaced the seed's low bytes.
-ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host);
+// On Read, the bytes that could be read have replaced the seed's low bytes;
+// `whole`, when given, says whether all four were.
+ReadOutcome ReadDungeonSeed(const std::string& path, std::uint32_t& seed, SaveFileHost& host,
+                            bool* whole = nullptr);
 // Writes both reset markers, the seed and the name, into a file that still
 // holds a save's signature, and syncs them. A backup of the whole file is
 // made first; when it cannot be, nothing is written. A journal kept meanwhile makes

@@ -21,3 +21,8 @@ private:
 
 // The calendar time in seconds since 1970-01-01 UTC, cut to 32 bits.
 std::int32_t ReadClockSeconds();
+
+// A generator seed that differs from run to run, even within one second:
+// for scripts, which may draw twice in a second. The window seeds from the
+// clock, as it always has.
+std::uint32_t ReadUnpredictableSeed();

@@ -5,15 +5,21 @@
 // own options out of it.
 
 #include "app/command_line.h"
+#include "format/layout.h"
 #include "savefile/save_file.h"
 #include "savefile/seed_generator.h"
 
 #include "save_fixture.h"
 
+#include <unistd.h>
+
+#include <functional>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +33,9 @@ private slots:
     void realProgram();
     void scriptCommands_data();
     void scriptCommands();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
+    void randomDrawsApartWithinASecond();
 };
 
 void TestCommandLine::answers_data()
@@ -160,7 +169,7 @@ QByteArray ResetByTheWindow(const QString& path, std::uint32_t seed, const QByte
 void TestCommandLine::scriptCommands_data()
 {
     QTest::addColumn<QStringList>("arguments");  // SAVE stands for the save's path
-    QTest::addColumn<QString>("save");           // "save", "missing", "not a save" or "held"
+    QTest::addColumn<QString>("save");  // "save", "missing", "not a save", "held", or a save cut off in "name" or "seed"
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("error");  // a part of standard error
@@ -177,6 +186,18 @@ void TestCommandLine::scriptCommands_data()
                                               << "save" << 0 << QString::fromUtf8("name=Zoë the Brave!\nseed=16909060\n")
                                               << "" << true;
     QTest::newRow("--random") << QStringList{"--reset", "--random", "SAVE"} << "save" << 0 << "random" << "" << true;
+    QTest::newRow("a seed above the largest") << QStringList{"--reset", "--seed", "99999999999", "SAVE"} << "save" << 2
+                                              << "" << "--seed: at most 4294967295." << false;
+    QTest::newRow("a name with a line break") << QStringList{"--reset", "--name", "a\nseed=5", "SAVE"} << "save" << 2
+                                              << "" << "--name: no control characters" << false;
+    QTest::newRow("a name with DEL") << QStringList{"--reset", "--name", "a\x7f", "SAVE"} << "save" << 2 << ""
+                                     << "--name: no control characters" << false;
+    QTest::newRow("--show, the name cut off") << QStringList{"--show", "SAVE"} << "name" << 1 << ""
+                                              << "Game00.sav: Couldn't read name!" << false;
+    QTest::newRow("--show, the seed cut off") << QStringList{"--show", "SAVE"} << "seed" << 1 << ""
+                                              << "Game00.sav: Couldn't read seed!" << false;
+    QTest::newRow("--reset, the seed cut off") << QStringList{"--reset", "SAVE"} << "seed" << 1 << ""
+                                               << "Game00.sav: Couldn't read seed!" << false;
     QTest::newRow("a seed the field refuses") << QStringList{"--reset", "--seed", "-1", "SAVE"} << "save" << 2 << ""
                                               << "--seed: Please enter a positive integer." << false;
     QTest::newRow("a name too long") << QStringList{"--reset", "--name", "Fifteen letters", "SAVE"} << "save" << 2
@@ -212,7 +233,11 @@ void TestCommandLine::scriptCommands()
     QFETCH(bool, reset);
     QTemporaryDir dir;
     const QString path = dir.filePath("Game00.sav");
-    const QByteArray before = save == "not a save" ? QByteArray(20000, 'x') : MakeSave();
+    QByteArray before = save == "not a save" ? QByteArray(20000, 'x') : MakeSave();
+    if (save == "name")
+        before.truncate(3);  // the signature alone
+    else if (save == "seed")
+        before.truncate(savefile::kDungeonSeed.offset + 2);
     if (save != "missing")
         WriteFile(path, before);
     arguments.replaceInStrings(QRegularExpression("^SAVE$"), path);
@@ -227,10 +252,8 @@ void TestCommandLine::scriptCommands()
     std::optional<FileHolder> holder;
     if (save == "held")
         holder.emplace(path, FileHolder::Mode::Open);
-    const std::uint32_t clockBefore = std::uint32_t(ReadClockSeconds());
     program.start(LANTERNMOSS_BINARY, arguments);
     QVERIFY(program.waitForFinished(30000));
-    const std::uint32_t clockAfter = std::uint32_t(ReadClockSeconds());
     holder.reset();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
@@ -238,13 +261,10 @@ void TestCommandLine::scriptCommands()
     QVERIFY2(errors.contains(error), qPrintable(errors));
     const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
     if (output == "random") {
-        QStringList expected;
-        for (std::uint32_t clock : {clockBefore, clockAfter}) {
-            SeedGenerator generator;
-            generator.SetGeneratorSeed(clock);
-            expected << "name=Bob\nseed=" + QString::number(generator.DrawSeed()) + "\n";
-        }
-        QVERIFY2(expected.contains(printed), qPrintable(printed));
+        // What the window's generator draws: 0 to 32767.
+        const QRegularExpression drawn("^name=Bob\nseed=([0-9]+)\n$");
+        const auto match = drawn.match(printed);
+        QVERIFY2(match.hasMatch() && match.captured(1).toUInt() <= 32767, qPrintable(printed));
     } else {
         QCOMPARE(printed, output);
     }
@@ -263,6 +283,109 @@ void TestCommandLine::scriptCommands()
                         QDirIterator::Subdirectories);
     QVERIFY(copies.hasNext());
     QCOMPARE(ReadFile(copies.next()), MakeSave());
+}
+
+namespace {
+
+// The program with no display, its data and state in `dir`, and `child` run
+// in the child before the program starts.
+void StartScript(QProcess& program, const QTemporaryDir& dir, const QStringList& arguments,
+                 const std::function<void()>& child = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+    program.setProcessEnvironment(environment);
+    if (child)
+        program.setChildProcessModifier(child);
+    program.start(LANTERNMOSS_BINARY, arguments);
+}
+
+}  // namespace
+
+void TestCommandLine::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // SAVE stands for the save's path
+    QTest::addColumn<qsizetype>("saveLength");
+    QTest::addColumn<QString>("stream");  // what standard output or error is
+    QTest::addColumn<QString>("error");   // a part of standard error
+    QTest::addColumn<bool>("reset");      // whether the save was reset all the same
+
+    const QStringList show{"--show", "SAVE"};
+    const QStringList reset{"--reset", "--random", "SAVE"};
+    QTest::newRow("--show >/dev/full") << show << qsizetype(20000) << "full" << "write error: No space left on device"
+                                       << false;
+    QTest::newRow("--show >&-") << show << qsizetype(20000) << "closed" << "write error: Bad file descriptor" << false;
+    QTest::newRow("--show | reader gone") << show << qsizetype(20000) << "pipe" << "write error: Broken pipe" << false;
+    QTest::newRow("--reset --random >/dev/full") << reset << qsizetype(20000) << "full"
+                                                 << "write error: No space left on device" << true;
+    QTest::newRow("--reset --random >&-") << reset << qsizetype(20000) << "closed"
+                                          << "write error: Bad file descriptor" << true;
+    // The save would take the free number 2, and the message said while it
+    // is open would go into it.
+    QTest::newRow("--show 2>&-, the name cut off") << show << qsizetype(3) << "closed errors" << "" << false;
+}
+
+void TestCommandLine::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qsizetype, saveLength);
+    QFETCH(QString, stream);
+    QFETCH(QString, error);
+    QFETCH(bool, reset);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Game00.sav");
+    const QByteArray before = MakeSave().left(saveLength);
+    WriteFile(path, before);
+    arguments.replaceInStrings(QRegularExpression("^SAVE$"), path);
+
+    QProcess program;
+    std::function<void()> child;
+    if (stream == "full") {
+        program.setStandardOutputFile("/dev/full");
+    } else if (stream == "closed") {
+        child = [] { close(STDOUT_FILENO); };
+    } else if (stream == "closed errors") {
+        child = [] { close(STDERR_FILENO); };
+    } else if (stream == "pipe") {
+        child = [] {
+            int ends[2];
+            if (pipe(ends) == 0) {
+                dup2(ends[1], STDOUT_FILENO);
+                close(ends[0]);
+                close(ends[1]);
+            }
+        };
+    }
+    StartScript(program, dir, arguments, child);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(errors.contains(error), qPrintable(errors));
+    QCOMPARE(ReadFile(path) != before, reset);
+    if (!reset)
+        QCOMPARE(ReadFile(path), before);
+}
+
+void TestCommandLine::randomDrawsApartWithinASecond()
+{
+    // Seeded from the clock's seconds, runs within one second would all draw
+    // alike; four runs span at most two seconds.
+    QTemporaryDir dir;
+    QSet<QString> seeds;
+    for (int run = 0; run < 4; ++run) {
+        const QString path = dir.filePath(QString("Game%1.sav").arg(run));
+        WriteFile(path, MakeSave());
+        QProcess program;
+        StartScript(program, dir, {"--reset", "--random", path});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+        seeds << QString::fromLocal8Bit(program.readAllStandardOutput()).section('\n', 1, 1);
+    }
+    QVERIFY2(seeds.size() >= 3, qPrintable(QStringList(seeds.values()).join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
