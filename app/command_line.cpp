@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -26,6 +27,13 @@ const QStringList& QtOptions()
         QStringLiteral("stylesheet"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
         QStringLiteral("dograb"), QStringLiteral("sync")};
     return qtOptions;
+}
+
+// Made absolute, but not tidied: "link/.." is where the link's target's
+// parent is, as the file system resolves it, not where the text says.
+QString AbsoluteAsGiven(const QString& path)
+{
+    return QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
 }
 
 bool AllQtOptions(const QStringList& names)
@@ -92,8 +100,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
                                         QStringLiteral("NAME"));
     parser.addOptions({showOption, resetOption, seedOption, randomOption, nameOption});
     parser.addPositionalArgument(QStringLiteral("save"),
-                                 QStringLiteral("The save file to open in place of the remembered one, or to "
-                                                "show or reset."),
+                                 QStringLiteral("The save file to open, show or reset in place of the "
+                                                "remembered one."),
                                  QStringLiteral("[save]"));
     // The usage line names the program by its file name alone, with or
     // without an application object around.
@@ -124,7 +132,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
             error = kResetOptionsAlone;
         else if (parser.isSet(seedOption) && parser.isSet(randomOption))
             error = QStringLiteral("Give --seed or --random, not both.");
-        else if (parser.positionalArguments().size() != 1)
+        else if (parser.positionalArguments().size() > 1)
             error = QStringLiteral("Name one save.");
         if (!error.isEmpty()) {
             line.exit = true;
@@ -133,7 +141,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
             return line;
         }
         line.script = parser.isSet(showOption) ? ScriptCommand::Show : ScriptCommand::Reset;
-        line.savePath = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+        if (!parser.positionalArguments().isEmpty())
+            line.savePath = AbsoluteAsGiven(parser.positionalArguments().constFirst());
         if (parser.isSet(seedOption))
             line.seedText = parser.value(seedOption);
         line.randomSeed = parser.isSet(randomOption);
@@ -156,8 +165,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         const QString error = parsed ? QStringLiteral("Only one save can be opened.") : parser.errorText();
         line.errors = program + QStringLiteral(": ") + error + QStringLiteral("\n\n") + helpText();
     } else if (!parser.positionalArguments().isEmpty()) {
-        // Made absolute as the chooser's choice is, links left as they are.
-        line.savePath = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+        line.savePath = AbsoluteAsGiven(parser.positionalArguments().constFirst());
     }
     return line;
 }

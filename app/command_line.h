@@ -17,7 +17,7 @@ enum class ScriptCommand { None, Show, Reset };
 struct CommandLine {
     bool exit = false;  // answered without a window
     int exitStatus = 0;
-    QString savePath;  // absolute; empty for the remembered one
+    QString savePath;  // absolute, as given; empty for the remembered one
     QString output;    // for standard output
     QString errors;    // for standard error
     // --show or --reset SAVE: run with no window at all.

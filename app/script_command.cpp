@@ -3,14 +3,18 @@
 
 #include "app/script_command.h"
 
+#include "app/app_names.h"
 #include "app/console.h"
 
 #include "fileio/io_failure.h"
 #include "savefile/save_file.h"
 #include "savefile/seed_generator.h"
+#include "settings/settings_store.h"
+#include "ui/path_bytes.h"
 #include "ui/seed_text.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +25,7 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 // As the name field: at most this many characters, each one the save holds.
 constexpr qsizetype kNameLimit = 14;
+constexpr const char* kNoneRemembered = "No save is remembered yet: name one, or open one in the window first.";
 
 // The window's messages, on standard error with the save's path.
 class ConsoleHost : public savefile::SaveFileHost {
@@ -56,6 +61,19 @@ bool PrintValues(const savefile::ResetValues& values)
 
 // Below the blank: a line break in a name would print as a line of its own.
 bool IsControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+
+// The save the window remembers, as the window would open it; nothing when
+// none is remembered or its path names no file exactly.
+std::optional<std::string> RememberedSave()
+{
+    // Named after the program's own file, as the window's settings are.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const SettingsStore settings(SettingsStore::DefaultFilePath(WorkOutAppNames(program).settingsFileName));
+    const QString path = settings.RememberedSavePath();
+    if (path.isEmpty())
+        return std::nullopt;
+    return PathToBytes(path);
+}
 
 int Usage(const QString& text)
 {
@@ -113,7 +131,15 @@ int RunScriptCommand(const CommandLine& line)
         name = line.name->toLatin1().toStdString();
     }
 
-    const std::string path = QFile::encodeName(line.savePath).toStdString();
+    std::string path;
+    if (!line.savePath.isEmpty()) {
+        path = QFile::encodeName(line.savePath).toStdString();
+    } else if (const auto remembered = RememberedSave()) {
+        path = *remembered;
+    } else {
+        std::fprintf(stderr, "lanternmoss: %s\n", kNoneRemembered);
+        return kFailed;
+    }
     ConsoleHost host(path);
     try {
         auto values = ReadValues(path, host);

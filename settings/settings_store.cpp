@@ -11,6 +11,9 @@
 namespace {
 // Stored values come back cut to what the classic 4096-byte buffer held.
 constexpr qsizetype kMaxValueLength = 4095;
+
+const QString kSaveSection = QStringLiteral("Misc");
+const QString kSavePathKey = QStringLiteral("DiabloSavedGamePath");
 }
 
 SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
@@ -47,4 +50,14 @@ bool SettingsStore::WriteSetting(const QString& section, const QString& key, con
         return false;  // a value no line can hold: the old one stays
     profile::RemoveLeftovers(path, current, section.toStdString(), key.toStdString());
     return profile::WriteFile(path, *changed);
+}
+
+QString SettingsStore::RememberedSavePath() const
+{
+    return ReadSetting(kSaveSection, kSavePathKey);
+}
+
+bool SettingsStore::RememberSavePath(const QString& path)
+{
+    return WriteSetting(kSaveSection, kSavePathKey, path);
 }

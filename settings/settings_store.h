@@ -20,6 +20,10 @@ public:
     QString ReadSetting(const QString& section, const QString& key) const;
     bool WriteSetting(const QString& section, const QString& key, const QString& value);
 
+    // The save's path, kept as DiabloSavedGamePath in [Misc]; empty when none is.
+    QString RememberedSavePath() const;
+    bool RememberSavePath(const QString& path);
+
 private:
     QString m_filePath;
 };

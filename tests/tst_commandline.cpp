@@ -67,7 +67,7 @@ void TestCommandLine::answers_data()
     QTest::newRow("absolute save") << QStringList{"/games/Save/Game00.sav"} << true << false << 0 << "" << ""
                                    << "/games/Save/Game00.sav";
     QTest::newRow("relative save") << QStringList{"Save/../Save/Game00.sav"} << true << false << 0 << "" << ""
-                                   << QDir::currentPath() + "/Save/Game00.sav";
+                                   << QDir::currentPath() + "/Save/../Save/Game00.sav";
     QTest::newRow("two saves") << QStringList{"a.sav", "b.sav"} << true << true << 2 << ""
                                << "lanternmoss: Only one save can be opened." << "";
     QTest::newRow("Qt's options, then --help") << QStringList{"-style", "fusion", "--help"} << false << true << 0
@@ -212,7 +212,13 @@ void TestCommandLine::scriptCommands_data()
                                   << "--seed, --random and --name go with --reset." << false;
     QTest::newRow("--show and --reset") << QStringList{"--show", "--reset", "SAVE"} << "save" << 2 << ""
                                         << "Give --show or --reset, not both." << false;
-    QTest::newRow("no save") << QStringList{"--reset"} << "save" << 2 << "" << "Name one save." << false;
+    QTest::newRow("two saves") << QStringList{"--reset", "SAVE", "SAVE"} << "save" << 2 << "" << "Name one save."
+                               << false;
+    QTest::newRow("no save, none remembered") << QStringList{"--reset"} << "save" << 1 << ""
+                                              << "No save is remembered yet" << false;
+    QTest::newRow("no save: the remembered one") << QStringList{"--reset", "--seed", "9"} << "remembered" << 0
+                                                 << "name=Bob\nseed=9\n" << "" << true;
+    QTest::newRow("a link, then ..") << QStringList{"--show", "SAVE"} << "behind a link" << 0 << bob << "" << false;
     QTest::newRow("an unknown option") << QStringList{"--reset", "--bogus", "SAVE"} << "save" << 2 << ""
                                        << "Unknown option 'bogus'." << false;
     QTest::newRow("missing") << QStringList{"--show", "SAVE"} << "missing" << 1 << ""
@@ -232,7 +238,18 @@ void TestCommandLine::scriptCommands()
     QFETCH(QString, error);
     QFETCH(bool, reset);
     QTemporaryDir dir;
-    const QString path = dir.filePath("Game00.sav");
+    QString path = dir.filePath("Game00.sav");
+    QString given = path;
+    if (save == "behind a link") {
+        // link/.. is a/, where the save is, not the folder the text names.
+        QVERIFY(QDir(dir.path()).mkpath("a/b"));
+        QVERIFY(QFile::link(dir.filePath("a/b"), dir.filePath("link")));
+        path = dir.filePath("a/Game00.sav");
+        given = dir.filePath("link/../Game00.sav");
+    } else if (save == "remembered") {
+        QVERIFY(QDir(dir.path()).mkpath("config"));
+        WriteFile(dir.filePath("config/lanternmoss.INI"), "[Misc]\nDiabloSavedGamePath=" + QFile::encodeName(path) + "\n");
+    }
     QByteArray before = save == "not a save" ? QByteArray(20000, 'x') : MakeSave();
     if (save == "name")
         before.truncate(3);  // the signature alone
@@ -240,7 +257,7 @@ void TestCommandLine::scriptCommands()
         before.truncate(savefile::kDungeonSeed.offset + 2);
     if (save != "missing")
         WriteFile(path, before);
-    arguments.replaceInStrings(QRegularExpression("^SAVE$"), path);
+    arguments.replaceInStrings(QRegularExpression("^SAVE$"), given);
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -248,6 +265,7 @@ void TestCommandLine::scriptCommands()
         environment.remove(name);
     environment.insert("XDG_DATA_HOME", dir.filePath("data"));
     environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     program.setProcessEnvironment(environment);
     std::optional<FileHolder> holder;
     if (save == "held")

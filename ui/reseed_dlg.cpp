@@ -54,9 +54,6 @@ const QString kShowBackupsItem = QStringLiteral("Show &Backups");
 const QString kNoBackups = QStringLiteral("No backups of this save yet.");
 const QString kReplaceQuestion = QStringLiteral("Replace %1 with the copy made %2?");
 
-const QString kSettingsSection = QStringLiteral("Misc");
-const QString kPathKey = QStringLiteral("DiabloSavedGamePath");
-
 constexpr int kNameLimit = 14;
 // Help numbers of the two validation messages.
 constexpr unsigned kSeedMessageHelpId = 0xF117;
@@ -267,7 +264,7 @@ void CReseedDlg::OnInitDialog()
     UpdateData(false);
     setWindowIcon(m_hIcon);
     m_services.generator.SetGeneratorSeed(static_cast<std::uint32_t>(ReadClockSeconds()));
-    m_strPath = m_pathToOpen.isEmpty() ? m_services.settings.ReadSetting(kSettingsSection, kPathKey) : m_pathToOpen;
+    m_strPath = m_pathToOpen.isEmpty() ? m_services.settings.RememberedSavePath() : m_pathToOpen;
     if (m_strPath.isEmpty()) {
         m_services.prompts.Message(this, kFirstUsePrompt, m_services.title, PromptIcon::None);
         m_strPath = ChooseSaveFile().value_or(QString());
@@ -280,7 +277,7 @@ void CReseedDlg::OnDestroy()
 {
     if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, kExit, PromptDefault::Yes))
         OnReset();
-    m_services.settings.WriteSetting(kSettingsSection, kPathKey, m_strPath);
+    m_services.settings.RememberSavePath(m_strPath);
 }
 
 void CReseedDlg::OnSysCommand(unsigned id)
