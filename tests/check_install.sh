@@ -17,11 +17,12 @@ appstream-util validate-relax --nonet "$source_dir/res/$app_id.metainfo.xml"
 grep -qx "Exec=lanternmoss %f" "$source_dir/res/$app_id.desktop"
 
 cmake --install "$build_dir" --prefix "$scratch/usr" > /dev/null
-for file in bin/lanternmoss share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
+for file in bin/lanternmoss bin/lanternmoss-prelaunch share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
     share/icons/hicolor/16x16/apps/$app_id.png share/icons/hicolor/32x32/apps/$app_id.png \
     share/icons/hicolor/48x48/apps/$app_id.png share/icons/hicolor/64x64/apps/$app_id.png \
     share/icons/hicolor/128x128/apps/$app_id.png share/icons/hicolor/256x256/apps/$app_id.png \
     share/icons/hicolor/scalable/apps/$app_id.svg share/man/man1/lanternmoss.1.gz \
+    share/man/man1/lanternmoss-prelaunch.1.gz \
     share/doc/lanternmoss/copyright share/doc/lanternmoss/changelog.gz; do
     [ -f "$scratch/usr/$file" ] || { echo "not installed: $file"; exit 1; }
 done
