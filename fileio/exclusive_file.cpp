@@ -101,7 +101,20 @@ std::string FullPath(const std::string& path)
             return path;
         absolute = std::string(cwd.get()) + "/" + path;
     }
-    // "." and ".." go by the text alone: a link is never looked up.
+    // ".." goes where the kernel goes: after a link, to the link's target's
+    // parent. So the part up to the last ".." is resolved by the file system
+    // where it can be; links after it are left as they are.
+    for (std::size_t at = absolute.rfind("/.."); at != std::string::npos;
+         at = at == 0 ? std::string::npos : absolute.rfind("/..", at - 1)) {
+        const std::size_t end = at + 3;
+        if (end != absolute.size() && absolute[end] != '/')
+            continue;  // a name that starts with "..", not ".." itself
+        std::unique_ptr<char, decltype(&std::free)> real(realpath(absolute.substr(0, end).c_str(), nullptr), &std::free);
+        if (real)
+            absolute = std::string(real.get()) + absolute.substr(end);
+        break;
+    }
+    // What is left of "." and ".." goes by the text.
     std::vector<std::string_view> parts;
     const std::string_view text = absolute;
     for (std::size_t at = 0; at < text.size();) {

@@ -19,7 +19,8 @@ namespace savefile {
 bool PathExists(const std::string& path);
 
 // The path made absolute against the current folder, with "." and ".."
-// taken out by the text alone: links are left as they are.
+// taken out: the part up to the last ".." as the file system resolves it,
+// where it exists, the rest by the text. Other links are left as they are.
 std::string FullPath(const std::string& path);
 
 class ExclusiveFile {

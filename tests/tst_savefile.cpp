@@ -110,7 +110,7 @@ private slots:
     void failureReportWithoutErrno();
     void fullPathByTheText_data();
     void fullPathByTheText();
-    void reportedPathIsTidy();
+    void reportedPathIsTheOneWritten();
 
 private:
     QString path(const QString& name = QStringLiteral("Game00.sav")) const { return m_dir.filePath(name); }
@@ -969,10 +969,10 @@ void TestSaveFile::fullPathByTheText()
     QCOMPARE(QString::fromStdString(FullPath(path.toStdString())), expected);
 }
 
-void TestSaveFile::reportedPathIsTidy()
+void TestSaveFile::reportedPathIsTheOneWritten()
 {
     // A failed write names the save by its full path with "." and ".." taken
-    // out, also where a folder on the way is a link: links are not looked up.
+    // out as the kernel takes them: through a link, ".." is its target's parent.
     QVERIFY(QDir().mkpath(path("saves")) && QDir().mkpath(path("elsewhere/deeper")));
     QVERIFY(QFile::link(path("elsewhere/deeper"), path("saves/sub")));
     WriteFile(path("elsewhere/full.sav"), MakeSave(2000));
@@ -988,7 +988,8 @@ void TestSaveFile::reportedPathIsTidy()
         failure = caught;
     }
     QVERIFY(failure);
-    QCOMPARE(QString::fromStdString(FailureReportText(*failure)), "Disk full while accessing " + path("saves/full.sav") + ".");
+    QCOMPARE(QString::fromStdString(FailureReportText(*failure)),
+             "Disk full while accessing " + QFileInfo(path("elsewhere")).canonicalFilePath() + "/full.sav.");
     QCOMPARE(ReadFile(path("elsewhere/full.sav")), MakeSave(2000));
 }
 
