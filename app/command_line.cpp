@@ -98,7 +98,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     const QCommandLineOption nameOption(QStringLiteral("name"),
                                         QStringLiteral("With --reset: the new character name."),
                                         QStringLiteral("NAME"));
-    parser.addOptions({showOption, resetOption, seedOption, randomOption, nameOption});
+    const QCommandLineOption backupsOption(
+        QStringLiteral("backups"), QStringLiteral("Print the save's backups, newest first: number, time made, "
+                                                  "name and seed, tab-separated, and exit."));
+    const QCommandLineOption restoreOption(
+        QStringLiteral("restore"), QStringLiteral("Restore backup N (1 is the newest) over the save as the backups "
+                                                  "window's Restore does, without asking, and exit."),
+        QStringLiteral("N"));
+    const QCommandLineOption showBackupsOption(QStringLiteral("show-backups"),
+                                               QStringLiteral("Open the window and its list of the save's backups."));
+    parser.addOptions({showOption, resetOption, backupsOption, restoreOption, seedOption, randomOption, nameOption,
+                       showBackupsOption});
     parser.addPositionalArgument(QStringLiteral("save"),
                                  QStringLiteral("The save file to open, show or reset in place of the "
                                                 "remembered one."),
@@ -122,14 +132,23 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     } else if (parsed && parser.isSet(versionOption)) {
         line.exit = true;
         line.output = program + QLatin1Char(' ') + version + QLatin1Char('\n');
-    } else if (parsed && (parser.isSet(showOption) || parser.isSet(resetOption))) {
+    } else if (parsed && (parser.isSet(showOption) || parser.isSet(resetOption) || parser.isSet(backupsOption)
+                          || parser.isSet(restoreOption))) {
         // A script's command: checked here, run with no window.
+        const int commands = int(parser.isSet(showOption)) + int(parser.isSet(resetOption))
+            + int(parser.isSet(backupsOption)) + int(parser.isSet(restoreOption));
         QString error;
-        if (parser.isSet(showOption) && parser.isSet(resetOption))
-            error = QStringLiteral("Give --show or --reset, not both.");
-        else if (parser.isSet(showOption)
+        bool restoreNumberValid = false;
+        const int restoreNumber = parser.value(restoreOption).toInt(&restoreNumberValid);
+        if (commands > 1)
+            error = QStringLiteral("Give one of --show, --reset, --backups and --restore.");
+        else if (!parser.isSet(resetOption)
                  && (parser.isSet(seedOption) || parser.isSet(randomOption) || parser.isSet(nameOption)))
             error = kResetOptionsAlone;
+        else if (parser.isSet(showBackupsOption))
+            error = QStringLiteral("--show-backups opens the window; it goes with no other command.");
+        else if (parser.isSet(restoreOption) && (!restoreNumberValid || restoreNumber < 1))
+            error = QStringLiteral("--restore: the number of a backup, as --backups lists it (1 is the newest).");
         else if (parser.isSet(seedOption) && parser.isSet(randomOption))
             error = QStringLiteral("Give --seed or --random, not both.");
         else if (parser.positionalArguments().size() > 1)
@@ -140,7 +159,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
             line.errors = program + QStringLiteral(": ") + error + QStringLiteral("\n\n") + helpText();
             return line;
         }
-        line.script = parser.isSet(showOption) ? ScriptCommand::Show : ScriptCommand::Reset;
+        line.script = parser.isSet(showOption)      ? ScriptCommand::Show
+            : parser.isSet(resetOption)             ? ScriptCommand::Reset
+            : parser.isSet(backupsOption)           ? ScriptCommand::Backups
+                                                    : ScriptCommand::Restore;
+        line.backupNumber = restoreNumber;
         if (!parser.positionalArguments().isEmpty())
             line.savePath = AbsoluteAsGiven(parser.positionalArguments().constFirst());
         if (parser.isSet(seedOption))
@@ -164,8 +187,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         line.exitStatus = kUsageError;
         const QString error = parsed ? QStringLiteral("Only one save can be opened.") : parser.errorText();
         line.errors = program + QStringLiteral(": ") + error + QStringLiteral("\n\n") + helpText();
-    } else if (!parser.positionalArguments().isEmpty()) {
-        line.savePath = AbsoluteAsGiven(parser.positionalArguments().constFirst());
+    } else {
+        if (!parser.positionalArguments().isEmpty())
+            line.savePath = AbsoluteAsGiven(parser.positionalArguments().constFirst());
+        line.showBackups = parser.isSet(showBackupsOption);
     }
     return line;
 }

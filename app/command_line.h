@@ -12,7 +12,7 @@
 
 #include <optional>
 
-enum class ScriptCommand { None, Show, Reset };
+enum class ScriptCommand { None, Show, Reset, Backups, Restore };
 
 struct CommandLine {
     bool exit = false;  // answered without a window
@@ -20,8 +20,10 @@ struct CommandLine {
     QString savePath;  // absolute, as given; empty for the remembered one
     QString output;    // for standard output
     QString errors;    // for standard error
-    // --show or --reset SAVE: run with no window at all.
+    bool showBackups = false;  // --show-backups: the window, then its backups list
+    // --show, --reset, --backups or --restore [SAVE]: run with no window at all.
     ScriptCommand script = ScriptCommand::None;
+    int backupNumber = 0;             // --restore N: 1 the newest
     std::optional<QString> seedText;  // --seed, as typed
     bool randomSeed = false;          // --random
     std::optional<QString> name;      // --name

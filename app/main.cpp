@@ -49,5 +49,5 @@ int main(int argc, char* argv[])
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments(), QStringLiteral(PROJECT_VERSION), true);
     if (line.exit)
         return Answer(line);
-    return app.InitInstance(line.savePath);
+    return app.InitInstance(line.savePath, line.showBackups);
 }

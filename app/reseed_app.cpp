@@ -21,7 +21,7 @@ CReseedApp::CReseedApp(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanternmoss.lanternmoss"));
 }
 
-int CReseedApp::InitInstance(const QString& savePath)
+int CReseedApp::InitInstance(const QString& savePath, bool showBackups)
 {
     WidgetPrompts prompts;
     NoHelpViewer viewer;
@@ -42,6 +42,8 @@ int CReseedApp::InitInstance(const QString& savePath)
     CReseedDlg dialog({prompts, help, settings, generator, m_names.title, findSaves, showFolder});
     if (!savePath.isEmpty())
         dialog.OpenOnPath(savePath);
+    if (showBackups)
+        dialog.ShowBackupsOnOpen();
     dialog.exec();
     return 0;
 }

@@ -13,9 +13,10 @@ class CReseedApp {
 public:
     CReseedApp(int& argc, char** argv);
 
-    // Runs the whole program, on the given save or else the remembered one;
-    // returns the process's exit status.
-    int InitInstance(const QString& savePath = {});
+    // Runs the whole program, on the given save or else the remembered one,
+    // with its backups list opened over the window when asked; returns the
+    // process's exit status.
+    int InitInstance(const QString& savePath = {}, bool showBackups = false);
 
 private:
     QApplication m_application;

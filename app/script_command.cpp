@@ -4,7 +4,9 @@
 #include "app/script_command.h"
 
 #include "app/app_names.h"
+#include "app/backup_commands.h"
 #include "app/console.h"
+#include "app/console_host.h"
 
 #include "fileio/io_failure.h"
 #include "savefile/save_file.h"
@@ -26,31 +28,6 @@ constexpr int kUsageError = 2;
 // As the name field: at most this many characters, each one the save holds.
 constexpr qsizetype kNameLimit = 14;
 constexpr const char* kNoneRemembered = "No save is remembered yet: name one, or open one in the window first.";
-
-// The window's messages, on standard error with the save's path.
-class ConsoleHost : public savefile::SaveFileHost {
-public:
-    explicit ConsoleHost(std::string path) : m_path(std::move(path)) {}
-
-    void ShowMessage(std::string_view text, const std::optional<std::string>&) override
-    {
-        Say(text);
-        m_said = true;
-    }
-    std::optional<savefile::ResetValues> TakeResetValues() override { return m_values; }
-
-    void Say(std::string_view text) const
-    {
-        std::fprintf(stderr, "lanternmoss: %s: %.*s\n", m_path.c_str(), int(text.size()), text.data());
-    }
-    void SetValues(savefile::ResetValues values) { m_values = std::move(values); }
-    bool Said() const { return m_said; }
-
-private:
-    std::string m_path;
-    bool m_said = false;
-    std::optional<savefile::ResetValues> m_values;
-};
 
 // False when they could not be written in full (said on standard error).
 bool PrintValues(const savefile::ResetValues& values)
@@ -142,6 +119,10 @@ int RunScriptCommand(const CommandLine& line)
     }
     ConsoleHost host(path);
     try {
+        if (line.script == ScriptCommand::Backups)
+            return PrintBackups(path);
+        if (line.script == ScriptCommand::Restore)
+            return RestoreNumberedBackup(path, line.backupNumber, host);
         auto values = ReadValues(path, host);
         if (!values)
             return kFailed;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace savefile {
@@ -16,6 +17,9 @@ namespace savefile {
 class ExclusiveFile;
 
 inline constexpr std::size_t kBackupsKept = 20;
+
+// What is said of a save that has none.
+inline constexpr std::string_view kNoBackupsYet = "No backups of this save yet.";
 
 // The file in each backup folder that names the save it keeps copies of.
 inline constexpr const char* kSavePathRecord = "save-path.txt";

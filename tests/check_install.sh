@@ -15,6 +15,7 @@ desktop-file-validate "$source_dir/res/$app_id.desktop"
 appstreamcli validate --no-net --pedantic "$source_dir/res/$app_id.metainfo.xml"
 appstream-util validate-relax --nonet "$source_dir/res/$app_id.metainfo.xml"
 grep -qx "Exec=lanternmoss %f" "$source_dir/res/$app_id.desktop"
+grep -qx "Exec=lanternmoss --show-backups" "$source_dir/res/$app_id.desktop"
 
 cmake --install "$build_dir" --prefix "$scratch/usr" > /dev/null
 for file in bin/lanternmoss bin/lanternmoss-prelaunch share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \

@@ -43,6 +43,7 @@ done
 entry=$home/.local/share/applications/$app_id.desktop
 desktop-file-validate "$entry" || fail "the installed desktop entry is not valid"
 grep -qx "Exec=$home/.local/bin/lanternmoss %f" "$entry" || fail "the entry does not start the installed program"
+grep -qx "Exec=$home/.local/bin/lanternmoss --show-backups" "$entry" || fail "Show Backups does not start the installed program"
 for file in icons/hicolor/256x256/apps/$app_id.png icons/hicolor/scalable/apps/$app_id.svg metainfo/$app_id.metainfo.xml; do
     [ -f "$home/.local/share/$file" ] || fail "not installed: $file"
 done

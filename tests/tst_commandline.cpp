@@ -36,6 +36,7 @@ private slots:
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void randomDrawsApartWithinASecond();
+    void backupsListedAndRestored();
 };
 
 void TestCommandLine::answers_data()
@@ -211,7 +212,18 @@ void TestCommandLine::scriptCommands_data()
     QTest::newRow("--seed alone") << QStringList{"--seed", "1", "SAVE"} << "save" << 2 << ""
                                   << "--seed, --random and --name go with --reset." << false;
     QTest::newRow("--show and --reset") << QStringList{"--show", "--reset", "SAVE"} << "save" << 2 << ""
-                                        << "Give --show or --reset, not both." << false;
+                                        << "Give one of --show, --reset, --backups and --restore." << false;
+    QTest::newRow("--backups with --name") << QStringList{"--backups", "--name", "x", "SAVE"} << "save" << 2 << ""
+                                           << "--seed, --random and --name go with --reset." << false;
+    QTest::newRow("--restore, no number") << QStringList{"--restore", "x", "SAVE"} << "save" << 2 << ""
+                                          << "--restore: the number of a backup" << false;
+    QTest::newRow("--restore 0") << QStringList{"--restore", "0", "SAVE"} << "save" << 2 << ""
+                                 << "--restore: the number of a backup" << false;
+    QTest::newRow("--restore with no backups") << QStringList{"--restore", "1", "SAVE"} << "save" << 1 << ""
+                                               << "Game00.sav: No backups of this save yet." << false;
+    QTest::newRow("--backups, none yet") << QStringList{"--backups", "SAVE"} << "save" << 0 << "" << "" << false;
+    QTest::newRow("--show-backups with --reset") << QStringList{"--show-backups", "--reset", "SAVE"} << "save" << 2
+                                                 << "" << "--show-backups opens the window" << false;
     QTest::newRow("two saves") << QStringList{"--reset", "SAVE", "SAVE"} << "save" << 2 << "" << "Name one save."
                                << false;
     QTest::newRow("no save, none remembered") << QStringList{"--reset"} << "save" << 1 << ""
@@ -404,6 +416,49 @@ void TestCommandLine::randomDrawsApartWithinASecond()
         seeds << QString::fromLocal8Bit(program.readAllStandardOutput()).section('\n', 1, 1);
     }
     QVERIFY2(seeds.size() >= 3, qPrintable(QStringList(seeds.values()).join(' ')));
+}
+
+void TestCommandLine::backupsListedAndRestored()
+{
+    // Two Resets leave two copies: the save as it came, then as the first
+    // Reset left it. --backups lists them newest first; --restore puts one
+    // back as the backups window's Restore does, with a copy of the save
+    // made first.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Game00.sav");
+    WriteFile(path, MakeSave());
+    const auto run = [&](const QStringList& arguments, int status, const std::function<void()>& child = {}) {
+        QProcess program;
+        StartScript(program, dir, arguments, child);
+        program.waitForFinished(30000);
+        if (program.exitCode() != status)
+            qWarning() << arguments << program.readAllStandardError();
+        return program.exitCode() == status ? QString::fromLocal8Bit(program.readAllStandardOutput()) : "failed";
+    };
+    QVERIFY(run({"--reset", "--seed", "7", "--name", "Al", path}, 0) != "failed");
+    const QByteArray afterFirst = ReadFile(path);
+    QVERIFY(run({"--reset", "--seed", "8", "--name", "Cy", path}, 0) != "failed");
+
+    const QString time = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+    const QRegularExpression listed("^1\t" + time + "\tAl\t7\n2\t" + time + "\tBob\t16909060\n$");
+    const QString list = run({"--backups", path}, 0);
+    QVERIFY2(listed.match(list).hasMatch(), qPrintable(list));
+
+    QCOMPARE(run({"--restore", "3", path}, 1), QString());
+    QCOMPARE(run({"--restore", "2", path}, 0), QString());
+    QCOMPARE(ReadFile(path), MakeSave());
+    // The save as Cy's Reset left it was kept first, and is now the newest.
+    QVERIFY(run({"--backups", path}, 0).startsWith("1\t"));
+    QVERIFY2(run({"--backups", path}, 0).section('\n', 0, 0).endsWith("\tCy\t8"), qPrintable(run({"--backups", path}, 0)));
+
+    // The game holds the save: nothing restored.
+    {
+        FileHolder holder(path, FileHolder::Mode::Open);
+        QCOMPARE(run({"--restore", "1", path}, 1), QString());
+    }
+    QCOMPARE(ReadFile(path), MakeSave());
+    QCOMPARE(run({"--restore", "2", path}, 0), QString());
+    QCOMPARE(ReadFile(path), afterFirst);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -178,6 +178,7 @@ private slots:
     void chooserNeverWaitsForTheLook();
     void showBackups_data();
     void showBackups();
+    void backupsShownOnOpen();
     void backupsListed();
     void restoreFromTheWindow_data();
     void restoreFromTheWindow();
@@ -394,6 +395,28 @@ void TestSavePlaces::chooserNeverWaitsForTheLook()
     QVERIFY(!ended);
     release.set_value();
     QVERIFY(stopped.get());
+}
+
+void TestSavePlaces::backupsShownOnOpen()
+{
+    // As the menu's "Show Backups" action starts the program: the list comes
+    // up over the window once it is shown, on the remembered save.
+    DialogFixture f;
+    const QString save = f.rememberSave();
+    MakeCopy(save, MakeSave(), QDateTime::currentDateTime());
+    QString title;
+    QWidget* owner = nullptr;
+    WhenBackupsUp([&](CBackupsDlg* backups) {
+        title = backups->windowTitle();
+        owner = backups->parentWidget();
+        QTest::keyClick(backups, Qt::Key_Escape);
+    });
+    f.dialog = std::make_unique<CReseedDlg>(f.services());
+    f.dialog->ShowBackupsOnOpen();
+    f.dialog->show();
+    QTRY_COMPARE(title, "Backups of Game00.sav");
+    QCOMPARE(owner, f.dialog.get());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 void TestSavePlaces::showBackups_data()

@@ -51,7 +51,7 @@ const QString kSaveQuestion = QStringLiteral("Would you like to save your change
 const QString kExit = QStringLiteral("Exit");  // the button, and the caption of the question it asks
 const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
 const QString kShowBackupsItem = QStringLiteral("Show &Backups");
-const QString kNoBackups = QStringLiteral("No backups of this save yet.");
+const QString kNoBackups = QString::fromLatin1(savefile::kNoBackupsYet.data(), qsizetype(savefile::kNoBackupsYet.size()));
 const QString kReplaceQuestion = QStringLiteral("Replace %1 with the copy made %2?");
 
 constexpr int kNameLimit = 14;
@@ -253,6 +253,8 @@ void CReseedDlg::setVisible(bool visible)
         m_initialized = true;
         RunCommand([this] { OnInitDialog(); });
         m_pathEdit->setFocus();
+        if (m_showBackupsOnOpen)  // over the window, once it is shown
+            QMetaObject::invokeMethod(this, &CReseedDlg::OnShowBackups, Qt::QueuedConnection);
     }
     QDialog::setVisible(visible);
 }

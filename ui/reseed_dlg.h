@@ -37,6 +37,8 @@ public:
     // first-use prompt; it is the path remembered at the end. Call before
     // the window is shown.
     void OpenOnPath(const QString& path) { m_pathToOpen = path; }
+    // Shows the save's backups once the window is up, as Show Backups does.
+    void ShowBackupsOnOpen() { m_showBackupsOnOpen = true; }
 
     // true: controls to fields, with validation; false: fields to controls.
     // Returns whether the whole field list ran.
@@ -100,6 +102,7 @@ private:
 
     DialogServices m_services;
     QString m_pathToOpen;
+    bool m_showBackupsOnOpen = false;
     bool m_initialized = false;
     bool m_ending = false;
     QPointer<QWidget> m_boxOwner;
