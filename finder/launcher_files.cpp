@@ -17,6 +17,14 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Steam puts a shortcut's paths in double quotes, so that it can run them.
+std::string Unquoted(std::string_view text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
 std::string_view Trimmed(std::string_view text)
 {
     while (!text.empty() && IsBlank(text.front()))
@@ -189,12 +197,14 @@ std::vector<SteamShortcut> SteamShortcuts(std::string_view vdf)
     };
     int depth = 0;  // 1 in the list of shortcuts, 2 in one shortcut
     std::optional<std::uint32_t> appId;
-    std::string name;
+    SteamShortcut shortcut;
     while (at < vdf.size()) {
         const char type = vdf[at++];
         if (type == kEnd) {
-            if (depth == 2 && appId && !name.empty())
-                shortcuts.push_back({*appId, name});
+            if (depth == 2 && appId && !shortcut.name.empty()) {
+                shortcut.appId = *appId;
+                shortcuts.push_back(shortcut);
+            }
             if (--depth < 0)
                 break;
             continue;
@@ -207,15 +217,22 @@ std::vector<SteamShortcut> SteamShortcuts(std::string_view vdf)
         case kSet:
             if (++depth == 2) {
                 appId.reset();
-                name.clear();
+                shortcut = {};
             }
             continue;
         case kString: {
             const auto value = text();
             if (!value)
                 return shortcuts;
-            if (depth == 2 && strcasecmp(std::string(*key).c_str(), "appname") == 0)
-                name = *value;
+            if (depth != 2)
+                continue;
+            const std::string keyText(*key);
+            if (strcasecmp(keyText.c_str(), "appname") == 0)
+                shortcut.name = *value;
+            else if (strcasecmp(keyText.c_str(), "exe") == 0)
+                shortcut.exe = Unquoted(*value);
+            else if (strcasecmp(keyText.c_str(), "startdir") == 0)
+                shortcut.startDir = Unquoted(*value);
             continue;
         }
         case kInt32: case kFloat: case kPointer: case kColor: width = 4; break;

@@ -30,6 +30,8 @@ std::vector<std::string> SteamLibraryPaths(std::string_view vdf,
 struct SteamShortcut {
     std::uint32_t appId = 0;
     std::string name;
+    std::string exe;       // the game's program, without the quotes Steam adds
+    std::string startDir;  // the folder it starts in, likewise
 };
 std::vector<SteamShortcut> SteamShortcuts(std::string_view vdf);
 

@@ -7,6 +7,7 @@
 #include "fileio/whole_file.h"
 #include "finder/launcher_files.h"
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -59,6 +60,7 @@ public:
         if (hasHome) {
             ReadHeroicInstalledLists();
             ReadLutrisGameFiles();
+            ReadSteamShortcuts();
             for (const WalkRoot& folder : m_installFolders)
                 m_walk.Walk(folder);
         }
@@ -150,10 +152,36 @@ private:
             use(std::string_view(*text));
     }
 
-    void AddInstallFolder(const std::string& launcher, const std::string& folder)
+    void AddInstallFolder(const std::string& launcher, const std::string& folder, const std::string& gameName = {},
+                          bool savesAtRoot = false)
     {
         if (!folder.empty())
-            m_installFolders.push_back({folder, launcher, PrefixNameOf(folder), kDeepestInInstallFolder, false});
+            m_installFolders.push_back(
+                {folder, launcher, PrefixNameOf(folder), kDeepestInInstallFolder, false, gameName, savesAtRoot});
+    }
+
+    // The real folder first: ~/.steam/steam is mostly a link to it.
+    static constexpr std::array kSteamRoots{".local/share/Steam", ".steam/steam",
+                                            ".var/app/com.valvesoftware.Steam/.local/share/Steam"};
+
+    // Games added to Steam by hand: their names, for the prefixes Proton
+    // makes them, and their folders, searched as install folders are. A
+    // save may lie right beside such a game's program.
+    void ReadSteamShortcuts()
+    {
+        for (const char* root : kSteamRoots) {
+            const std::string userdata = Home(root) + "/userdata";
+            for (const std::string& user : Names(userdata, [](const std::string&) { return true; })) {
+                ReadLauncherFile(userdata + "/" + user + "/config/shortcuts.vdf", [&](std::string_view vdf) {
+                    for (const SteamShortcut& shortcut : SteamShortcuts(vdf)) {
+                        m_shortcutNames.emplace(std::to_string(shortcut.appId), shortcut.name);
+                        if (const std::string exe = Expand(shortcut.exe); !exe.empty())
+                            AddInstallFolder("Steam", FolderOf(exe), shortcut.name, true);
+                        AddInstallFolder("Steam", Expand(shortcut.startDir), shortcut.name);
+                    }
+                });
+            }
+        }
     }
 
     void ReadHeroicInstalledLists()
@@ -200,17 +228,8 @@ private:
 
     void WalkSteam()
     {
-        // The real folder first: ~/.steam/steam is mostly a link to it.
-        for (const char* root : {".local/share/Steam", ".steam/steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"}) {
+        for (const char* root : kSteamRoots) {
             const std::string steam = Home(root);
-            std::map<std::string, std::string> shortcutNames;  // by the app id Proton names the prefix with
-            const std::string userdata = steam + "/userdata";
-            for (const std::string& user : Names(userdata, [](const std::string&) { return true; })) {
-                ReadLauncherFile(userdata + "/" + user + "/config/shortcuts.vdf", [&](std::string_view vdf) {
-                    for (const SteamShortcut& shortcut : SteamShortcuts(vdf))
-                        shortcutNames.emplace(std::to_string(shortcut.appId), shortcut.name);
-                });
-            }
             std::vector<std::string> libraries{steam};
             ReadLauncherFile(steam + "/steamapps/libraryfolders.vdf", [&](std::string_view vdf) {
                 for (std::string& library : SteamLibraryPaths(vdf, kMostPerRoot))
@@ -219,8 +238,8 @@ private:
             for (const std::string& library : libraries) {
                 const std::string compatdata = library + "/steamapps/compatdata";
                 for (const std::string& app : Names(compatdata, [](const std::string&) { return true; })) {
-                    const auto shortcut = shortcutNames.find(app);
-                    WalkPrefix("Steam", compatdata + "/" + app, shortcut != shortcutNames.end() ? shortcut->second : app);
+                    const auto shortcut = m_shortcutNames.find(app);
+                    WalkPrefix("Steam", compatdata + "/" + app, shortcut != m_shortcutNames.end() ? shortcut->second : app);
                 }
             }
         }
@@ -244,6 +263,7 @@ private:
     SaveWalk m_walk;
     std::vector<WalkRoot> m_installFolders;
     std::vector<std::pair<std::string, std::string>> m_namedPrefixes;  // launcher, prefix
+    std::map<std::string, std::string> m_shortcutNames;  // by the app id Proton names the prefix with
     std::vector<FoundSave> m_found;
 };
 

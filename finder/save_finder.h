@@ -38,7 +38,8 @@ struct FinderOptions {
 FinderOptions FinderOptionsFromEnvironment();
 
 // Every Game00.sav (any letter case) in a folder named Save (any letter
-// case): at most three folders below each install folder a launcher names,
+// case), or right beside the program of a game added to Steam by hand: at
+// most three folders below each install folder a launcher names,
 // then at most six below drive_c in $WINEPREFIX, ~/.wine and the prefixes
 // of each launcher, leaving out drive_c/windows. Links inside are never
 // followed, folders that cannot be read are skipped, and each folder and

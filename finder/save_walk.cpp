@@ -55,7 +55,7 @@ void SaveWalk::WalkFolder(int fd, const std::string& path, int depth, const Walk
         return;
     }
     const std::string ownName = BaseName(path);
-    const bool isSave = depth > 0 && SameName(ownName, "save");
+    const bool isSave = depth > 0 ? SameName(ownName, "save") : root.savesAtRoot;
     std::vector<std::string> folders;
     int names = 0;
     while (const dirent* entry = readdir(dir)) {
@@ -101,7 +101,7 @@ void SaveWalk::Report(int folderFd, const std::string& folder, const char* name,
         return;
     if (!m_saves.emplace(info.st_dev, info.st_ino).second)
         return;  // found before, from another root
-    m_onFound({folder + "/" + name, SaveLabel(gameFolder, root.launcher, root.prefix),
+    m_onFound({folder + "/" + name, SaveLabel(root.gameName.empty() ? gameFolder : root.gameName, root.launcher, root.prefix),
                std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec});
 }
 

@@ -114,7 +114,10 @@ private:
     int m_fd;
 };
 
-QByteArray ShortcutsVdf(const QList<QPair<quint32, QByteArray>>& shortcuts, const QByteArray& nameKey = "AppName")
+// Steam's binary shortcuts file; each game's program is `exe` and it starts
+// in `startDir`, both quoted as Steam quotes them.
+QByteArray ShortcutsVdf(const QList<QPair<quint32, QByteArray>>& shortcuts, const QByteArray& nameKey = "AppName",
+                        const QByteArray& exe = "/games/x.exe", const QByteArray& startDir = "/games/")
 {
     const QByteArray nul(1, '\0');
     QByteArray vdf = nul + "shortcuts" + nul;
@@ -125,7 +128,8 @@ QByteArray ShortcutsVdf(const QList<QPair<quint32, QByteArray>>& shortcuts, cons
         for (int byte = 0; byte < 4; ++byte)
             vdf += char(id >> (8 * byte) & 0xFF);
         vdf += "\x01" + nameKey + nul + shortcuts[index].second + nul;
-        vdf += "\x01" "Exe" + nul + "\"/games/x.exe\"" + nul;
+        vdf += "\x01" "Exe" + nul + "\"" + exe + "\"" + nul;
+        vdf += "\x01" "StartDir" + nul + "\"" + startDir + "\"" + nul;
         vdf += "\x07" "LastPlayTime64" + nul + QByteArray(8, '\x01');
         vdf += nul + "tags" + nul + "\x01" "0" + nul + "favorite" + nul + "\x08";
         vdf += "\x08";
@@ -143,6 +147,8 @@ private slots:
     void steamLibraries();
     void steamShortcuts_data();
     void steamShortcuts();
+    void gamesAddedToSteam_data();
+    void gamesAddedToSteam();
     void lutrisGame_data();
     void lutrisGame();
     void jsonStrings_data();
@@ -200,11 +206,14 @@ void TestSaveFinder::steamLibraries()
 void TestSaveFinder::steamShortcuts_data()
 {
     QTest::addColumn<QByteArray>("vdf");
-    QTest::addColumn<QStringList>("shortcuts");  // "id=name"
+    QTest::addColumn<QStringList>("shortcuts");  // "id=name exe startdir"
     const QByteArray two = ShortcutsVdf({{3123456789u, "Diablo (GOG)"}, {17, QByteArray("Caf\xc3\xa9")}});
-    QTest::newRow("two") << two << QStringList{"3123456789=Diablo (GOG)", QString::fromUtf8("17=Café")};
-    QTest::newRow("older key") << ShortcutsVdf({{5, "Hellfire"}}, "appname") << QStringList{"5=Hellfire"};
-    QTest::newRow("cut off") << two.left(two.indexOf("Caf")) << QStringList{"3123456789=Diablo (GOG)"};
+    const QString paths = " /games/x.exe /games/";
+    QTest::newRow("two") << two << QStringList{"3123456789=Diablo (GOG)" + paths, QString::fromUtf8("17=Café") + paths};
+    QTest::newRow("older key") << ShortcutsVdf({{5, "Hellfire"}}, "appname") << QStringList{"5=Hellfire" + paths};
+    QTest::newRow("cut off") << two.left(two.indexOf("Caf")) << QStringList{"3123456789=Diablo (GOG)" + paths};
+    QTest::newRow("paths with spaces") << ShortcutsVdf({{6, "D"}}, "AppName", "/my games/d/Diablo.exe", "/my games/d")
+                                       << QStringList{"6=D /my games/d/Diablo.exe /my games/d"};
     QTest::newRow("unknown type") << QByteArray(two).replace("\x07LastPlay", "\x0bLastPlay")
                                   << QStringList();
     QTest::newRow("text") << QByteArray("\"shortcuts\" { }") << QStringList();
@@ -216,8 +225,43 @@ void TestSaveFinder::steamShortcuts()
     QFETCH(QStringList, shortcuts);
     QStringList got;
     for (const SteamShortcut& shortcut : SteamShortcuts(std::string_view(vdf.constData(), vdf.size())))
-        got << QString::number(shortcut.appId) + "=" + QString::fromStdString(shortcut.name);
+        got << QString::number(shortcut.appId) + "=" + QString::fromStdString(shortcut.name) + " "
+                + QString::fromStdString(shortcut.exe) + " " + QString::fromStdString(shortcut.startDir);
     QCOMPARE(got, shortcuts);
+}
+
+void TestSaveFinder::gamesAddedToSteam_data()
+{
+    QTest::addColumn<QString>("save");    // below the game's folder, outside any prefix
+    QTest::addColumn<QString>("program");  // the shortcut's Exe, below the test folder
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<bool>("found");
+    const QString exe = "Games/diablo-gog/Diablo.exe";
+    QTest::newRow("beside the program") << "Game00.sav" << exe << "" << true;
+    QTest::newRow("in Save") << "Save/Game00.sav" << exe << "" << true;
+    QTest::newRow("three down") << "a/b/Save/Game00.sav" << exe << "" << true;
+    QTest::newRow("four down") << "a/b/c/Save/Game00.sav" << exe << "" << false;
+    QTest::newRow("named by StartDir only") << "Save/Game00.sav" << "" << "Games/diablo-gog" << true;
+    QTest::newRow("beside, named by StartDir only") << "Game00.sav" << "" << "Games/diablo-gog" << false;
+}
+
+void TestSaveFinder::gamesAddedToSteam()
+{
+    // A game added to Steam by hand, installed outside any prefix: its
+    // folder is searched as an install folder, and labelled with its name.
+    QFETCH(QString, save);
+    QFETCH(QString, program);
+    QFETCH(QString, startDir);
+    QFETCH(bool, found);
+    FakeHome fake;
+    fake.File("Games/diablo-gog/" + save);
+    fake.File("Games/diablo-gog/Diablo.exe", "MZ");
+    const QByteArray exe = program.isEmpty() ? QByteArray() : fake.Bytes(program);
+    const QByteArray start = startDir.isEmpty() ? QByteArray() : fake.Bytes(startDir);
+    fake.File("home/.local/share/Steam/userdata/1234/config/shortcuts.vdf",
+              ShortcutsVdf({{3123456789u, "Diablo (GOG)"}}, "AppName", exe, start));
+    const Found expected = found ? Found{{"Games/diablo-gog/" + save, "Diablo (GOG) \u2014 Steam"}} : Found{};
+    QCOMPARE(fake.Find(), expected);
 }
 
 void TestSaveFinder::lutrisGame_data()
