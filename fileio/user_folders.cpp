@@ -15,6 +15,12 @@
 
 namespace savefile {
 
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 std::string HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home == '/')
@@ -38,8 +44,14 @@ int MakeFolders(const std::string& path)
         return ENOENT;
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(folder.c_str(), 0700) == 0) {
+            // A new folder's name is in its parent only once the parent is
+            // synced: until then a power cut may lose it, and all inside.
+            if (const int error = SyncFolder(ParentOf(folder)); error != 0)
+                return error;
+        } else if (errno != EEXIST) {
             return errno;
+        }
         if (slash == std::string::npos)
             return 0;
     }

@@ -18,9 +18,12 @@ std::string HomeFolder();
 // is no home folder either.
 std::string XdgFolder(const char* variable, const char* fallback);
 
-// Creates each missing folder of the absolute path, private to the user.
-// Returns 0 or the error.
+// Creates each missing folder of the absolute path, private to the user,
+// and syncs the parent of each it creates. Returns 0 or the error.
 int MakeFolders(const std::string& path);
+
+// The folder an absolute path lies in; "/" for "/" and what lies in it.
+std::string ParentOf(const std::string& path);
 
 // Syncs the folder's entries. Returns 0 or the error.
 int SyncFolder(const std::string& folder);

@@ -39,6 +39,8 @@ private slots:
     void failingCallsFromTheNthOn();
     void durableInOrder_data();
     void durableInOrder();
+    void newFoldersDurable_data();
+    void newFoldersDurable();
     void unreadableJournalStops_data();
     void unreadableJournalStops();
     void failedPlayBackKeepsJournal_data();
@@ -360,6 +362,59 @@ void TestCrashSafety::durableInOrder()
     }
 }
 
+void TestCrashSafety::newFoldersDurable_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("reset") << "reset";
+    QTest::newRow("restore") << "restore";
+}
+
+void TestCrashSafety::newFoldersDurable()
+{
+    // On a fresh account none of the state and data folders exist. Each one
+    // made is named in its parent only once the parent is synced: before the
+    // save is written, every folder made has its parent synced after it.
+    QFETCH(QString, command);
+    WriteFile(save(), m_before);
+    const QString fresh = m_dir.filePath("fresh");
+    QDir(fresh).removeRecursively();
+    QVERIFY(QDir().mkpath(fresh));
+    const QString trace = m_dir.filePath("folders.txt");
+    QFile::remove(trace);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", fresh + "/home/.local/state");
+    env.insert("XDG_DATA_HOME", fresh + "/home/.local/share");
+    process.setProcessEnvironment(env);
+    QStringList toolArgs{"reset", save()};
+    if (command == "restore")
+        toolArgs = QStringList{"restore", save(), CopyPath(command)};
+    process.start("strace", QStringList{"-f", "-qq", "-y", "-o", trace, "-e", "trace=mkdir,mkdirat,fsync,pwrite64",
+                                        RESET_TOOL}
+                                + toolArgs);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    QStringList made;      // folders made, not yet durable
+    QStringList durable;   // folders made whose parent was synced since
+    const QRegularExpression mkdir("mkdir(?:at)?\\((?:AT_FDCWD[^,]*, )?\"([^\"]+)\".*= 0$");
+    for (const QString& line : QString::fromUtf8(ReadFile(trace)).split('\n')) {
+        if (const auto match = mkdir.match(line); match.hasMatch()) {
+            made << match.captured(1);
+        } else if (line.contains("fsync(")) {
+            const QString folder = line.section('<', 1).section('>', 0, 0);
+            for (qsizetype i = made.size(); i-- > 0;) {
+                if (QFileInfo(made[i]).absolutePath() == folder)
+                    durable << made.takeAt(i);
+            }
+        } else if (line.contains("pwrite64(") && line.section('<', 1).section('>', 0, 0) == save()) {
+            break;
+        }
+    }
+    QVERIFY2(durable.size() >= 5, qPrintable(durable.join(", ")));  // home, .local, state, share, lanternmoss, ...
+    QVERIFY2(made.isEmpty(), qPrintable("made, their parent never synced before the save was written: " + made.join(", ")));
+}
+
 void TestCrashSafety::unreadableJournalStops_data()
 {
     QTest::addColumn<QString>("call");
@@ -470,8 +525,11 @@ void TestCrashSafety::killedCopyOnFuseLeavesNothing()
             found << it.next();
         return found;
     };
+    // On a fresh data folder the syncs of the new folders' parents come
+    // first, then the stand-in's.
     bool leftOne = false;
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 10; ++n) {
+        QDir(source + "/lanternmoss").removeRecursively();
         WriteFile(save(), m_before);
         Tool("reset", {"-e", "trace=fsync", "-e", QString("inject=fsync:signal=SIGKILL:when=%1").arg(n)}, mount);
         leftOne = leftOne || !standIns().isEmpty();
