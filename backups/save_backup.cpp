@@ -105,12 +105,21 @@ bool IsStamp(std::string_view text)
     return true;
 }
 
-// A number of 1 to 9 digits, not zero.
+// The largest number a copy may have: a copy numbered above it is not one
+// of ours, whatever its digits, and is left alone.
+constexpr std::uint64_t kLargestNumber = 999'999'999'999'999'999;
+
+// A number of any number of digits, from 1 to kLargestNumber.
 std::optional<std::uint64_t> ParseNumber(std::string_view text)
 {
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    const std::uint64_t value = std::stoull(std::string(text));
+    std::uint64_t value = 0;
+    for (const char digit : text) {
+        value = value * 10 + std::uint64_t(digit - '0');
+        if (value > kLargestNumber)
+            return std::nullopt;
+    }
     return value > 0 ? std::optional(value) : std::nullopt;
 }
 
@@ -351,6 +360,8 @@ std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::t
     const std::uint64_t last = existing.empty() ? 0 : existing.front().rank.number;
     std::string path = folder + "/" + CopyName(stem, last + 1, stamp);
     const auto fail = [&path](int error) { throw IoFailure(CauseFromErrno(error), path); };
+    if (last >= kLargestNumber)
+        fail(EOVERFLOW);  // a copy numbered past it would be no copy of ours
 
     RemoveStaleStandIns(folder, "." + stem);  // what a killed copy left
     PendingFile copy(folder, "." + stem + ".partial");
@@ -370,7 +381,7 @@ std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::t
     int error = fsync(copy.fd()) == 0 ? 0 : errno;
     for (std::uint64_t number = last + 2; error == 0; ++number) {
         error = copy.Publish(path);
-        if (error != EEXIST || number > last + 1000)
+        if (error != EEXIST || number > last + 1000 || number > kLargestNumber)
             break;
         error = 0;
         path = folder + "/" + CopyName(stem, number, stamp);

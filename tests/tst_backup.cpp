@@ -95,6 +95,8 @@ private slots:
     void folderNames();
     void keepsTheTwentyMadeLast_data();
     void keepsTheTwentyMadeLast();
+    void forgedNumbersHideNoCopy_data();
+    void forgedNumbersHideNoCopy();
     void unchangedSaveNotCopiedAgain();
     void savesNeverShareAFolder();
     void failedBackupWritesNothing_data();
@@ -222,6 +224,53 @@ void TestBackup::keepsTheTwentyMadeLast()
     QCOMPARE(after.size(), 20);
     QCOMPARE(QRegularExpression(kCopyName).match(after.first()).captured(1), "0020");
     QCOMPARE(after.mid(1), kept.mid(0, 19));
+}
+
+void TestBackup::forgedNumbersHideNoCopy_data()
+{
+    QTest::addColumn<QString>("forged");  // the number in a copy's name put there by hand
+    QTest::addColumn<QString>("next");    // the number of the copy made next; empty: none can be
+    QTest::addColumn<bool>("listed");     // whether the forged copy counts as one of ours
+    QTest::newRow("nine digits") << "999999999" << "1000000000" << true;
+    QTest::newRow("leading zeros") << "00000000000000000000007" << "0008" << true;
+    QTest::newRow("too large to be ours") << "99999999999999999999" << "0001" << false;
+    QTest::newRow("the largest") << "999999999999999999" << "" << true;
+}
+
+void TestBackup::forgedNumbersHideNoCopy()
+{
+    // A copy numbered by hand never makes later copies unlisted or unpruned:
+    // a number of any length is read; one too large to be ours is left alone.
+    QFETCH(QString, forged);
+    QFETCH(QString, next);
+    QFETCH(bool, listed);
+    WriteFile(path(), NthSave(1));
+    BackUpAt(path(), Noon());  // makes the folder and its record
+    QDir(backupFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(backupFolder()));
+    WriteFile(backupFolder() + "/save-path.txt", QFile::encodeName(path()) + "\n");
+    const QString forgedCopy = backupFolder() + "/Game00-" + forged + "-20261216-110000.sav";
+    WriteFile(forgedCopy, NthSave(0));
+
+    if (next.isEmpty()) {
+        WriteFile(path(), NthSave(2));
+        QVERIFY_THROWS_EXCEPTION(IoFailure, BackUpAt(path(), Noon()));
+        QCOMPARE(Names(ListBackups(fullPath(), BackupsFolder())), QStringList{QFileInfo(forgedCopy).fileName()});
+        return;
+    }
+    std::string newest;
+    for (int n = 2; n <= 25; ++n) {
+        WriteFile(path(), NthSave(n));
+        newest = BackUpAt(path(), Noon(n));
+        if (n == 2)
+            QVERIFY2(QFileInfo(QString::fromStdString(newest)).fileName().startsWith("Game00-" + next + "-"),
+                     newest.c_str());
+    }
+    const QStringList kept = Names(ListBackups(fullPath(), BackupsFolder()));
+    QCOMPARE(kept.size(), 20);
+    QCOMPARE(kept.first(), QFileInfo(QString::fromStdString(newest)).fileName());
+    // Ours, it was pruned with the oldest; not ours, it is left where it was.
+    QCOMPARE(QFile::exists(forgedCopy), !listed);
 }
 
 void TestBackup::unchangedSaveNotCopiedAgain()
