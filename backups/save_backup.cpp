@@ -232,10 +232,14 @@ std::string OpenBackupFolder(const std::string& fullPath, const std::string& bac
         fail(base, ENOENT);
     if (const int error = MakeFolders(backupsFolder); error != 0)
         fail(base, error);
+    // Copies go only where no one else could read, swap or plant them.
+    RequireOwnFolder(ParentOf(backupsFolder));
+    RequireOwnFolder(backupsFolder);
     for (unsigned suffix = 1; suffix <= 100; ++suffix) {
         const std::string folder = suffix == 1 ? base : base + "-" + std::to_string(suffix);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             fail(folder, errno);
+        RequireOwnFolder(folder);
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string recorded;
             int error = ReadRecord(folder, recorded);
@@ -312,9 +316,25 @@ std::string BackupFolderName(const std::string& fullPath)
     return readable + "-" + hash;
 }
 
+namespace {
+
+// Whether the copies in the folder may be listed: a folder of another's, or
+// one others can write to, may hold copies planted to be restored.
+bool IsOwnFolder(const std::string& folder)
+{
+    try {
+        RequireOwnFolder(folder);
+        return true;
+    } catch (const IoFailure&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> FindBackupFolder(const std::string& fullPath, const std::string& backupsFolder)
 {
-    if (backupsFolder.empty())
+    if (backupsFolder.empty() || !IsOwnFolder(ParentOf(backupsFolder)) || !IsOwnFolder(backupsFolder))
         return std::nullopt;
     const std::string base = backupsFolder + "/" + BackupFolderName(fullPath);
     for (unsigned suffix = 1; suffix <= 100; ++suffix) {
@@ -322,10 +342,10 @@ std::optional<std::string> FindBackupFolder(const std::string& fullPath, const s
         std::string recorded;
         const int error = ReadRecord(folder, recorded);
         if (error == 0 && recorded == fullPath)
-            return folder;
+            return IsOwnFolder(folder) ? std::optional(folder) : std::nullopt;
         struct stat info {};
         if (error == ENOENT && suffix == 1 && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return folder;  // an older version's, not yet given a record
+            return IsOwnFolder(folder) ? std::optional(folder) : std::nullopt;  // an older version's, without a record
         if (error == ENOENT && stat(folder.c_str(), &info) != 0)
             return std::nullopt;  // the names end here
     }

@@ -32,6 +32,8 @@ std::string_view ReportTemplate(FailureCause cause)
     case FailureCause::LockViolation: return "A locking violation occurred while accessing %1.";
     case FailureCause::DiskFull: return "Disk full while accessing %1.";
     case FailureCause::EndOfFile: return "An attempt was made to access %1 past its end.";
+    case FailureCause::OwnedByAnother: return "%1 belongs to another user.";
+    case FailureCause::WritableByOthers: return "%1 can be written by others.";
     }
     return "An unknown error occurred while accessing %1.";
 }

@@ -27,6 +27,9 @@ enum class FailureCause {
     LockViolation,
     DiskFull,
     EndOfFile,
+    // Our own folders and files must be ours alone to be trusted.
+    OwnedByAnother,
+    WritableByOthers,
 };
 
 FailureCause CauseFromErrno(int error);

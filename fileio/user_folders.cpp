@@ -57,6 +57,35 @@ int MakeFolders(const std::string& path)
     }
 }
 
+std::optional<FailureCause> OwnershipFault(const struct stat& info)
+{
+    if (info.st_uid != geteuid())
+        return FailureCause::OwnedByAnother;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return FailureCause::WritableByOthers;
+    return std::nullopt;
+}
+
+void RequireOwnFolder(const std::string& folder)
+{
+    struct stat entry {};
+    if (lstat(folder.c_str(), &entry) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;  // nothing there yet to distrust
+        throw IoFailure(CauseFromErrno(errno), folder);
+    }
+    // A link is followed only where its owner could not be an attacker.
+    if (S_ISLNK(entry.st_mode) && entry.st_uid != geteuid() && entry.st_uid != 0)
+        throw IoFailure(FailureCause::OwnedByAnother, folder);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0)
+        throw IoFailure(CauseFromErrno(errno), folder);
+    if (!S_ISDIR(info.st_mode))
+        return;  // no folder: what is done in it fails by itself
+    if (const auto fault = OwnershipFault(info))
+        throw IoFailure(*fault, folder);
+}
+
 int SyncFolder(const std::string& folder)
 {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,7 +6,12 @@
 // The user's own folders, as the XDG base directories name them, and the
 // small folder chores that keeping files in them takes.
 
+#include "fileio/io_failure.h"
+
+#include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace savefile {
 
@@ -27,5 +32,14 @@ std::string ParentOf(const std::string& path);
 
 // Syncs the folder's entries. Returns 0 or the error.
 int SyncFolder(const std::string& folder);
+
+// Throws IoFailure when the folder, where it exists, is not the user's own:
+// it, or a link in its place, belongs to another user (root excepted for
+// the link), or others may write to it. Then nothing in it may be trusted.
+void RequireOwnFolder(const std::string& folder);
+
+// Why a file or folder, as fstat gives it, is not the user's own; nothing
+// when it is.
+std::optional<FailureCause> OwnershipFault(const struct stat& info);
 
 }  // namespace savefile

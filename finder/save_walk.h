@@ -54,7 +54,7 @@ struct WalkRoot {
     // A prefix's drive_c: its windows folder holds no saves, and the root
     // itself is no game folder. An install folder is its game's folder.
     bool isDriveC = true;
-    std::string gameName;    // names the game in the labels in place of its folder
+    std::string gameName{};  // names the game in the labels in place of its folder
     bool savesAtRoot = false;  // a Game00.sav right in the root counts: it lies beside the game's program
 };
 

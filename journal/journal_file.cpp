@@ -51,6 +51,8 @@ JournalFile JournalFile::Write(const std::string& folder, const FileIdentity& sa
 {
     std::string path = folder + "/" + JournalName(save, 1, suffix);
     int error = folder.empty() ? ENOENT : MakeFolders(folder);
+    if (error == 0)
+        RequireOwnFolder(folder);  // another's folder could drop our journal, or hold one of theirs
     if (error == 0) {
         PendingFile pending(folder, std::string(suffix) + ".partial");
         error = pending.error();
@@ -95,6 +97,9 @@ bool JournalFile::Exists() const
 std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::string_view suffix, std::size_t limit)
 {
     std::vector<JournalBytes> found;
+    // A journal is played back into the save: only one from a folder, and by
+    // a hand, that could only be ours.
+    RequireOwnFolder(folder);
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -125,6 +130,8 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
             throw IoFailure(CauseFromErrno(errno), path);
         if (!S_ISREG(info.st_mode))
             continue;
+        if (const auto fault = OwnershipFault(info))
+            throw IoFailure(*fault, path);
         std::string text;
         const int error = ReadToEnd(fd, limit, text);
         if (error != 0 && error != EFBIG)

@@ -187,11 +187,6 @@ std::optional<std::string> WithValue(std::string_view text, std::string_view sec
     return out;
 }
 
-std::optional<std::string> ReadFile(const std::string& path)
-{
-    return savefile::ReadWholeFile(path, kLargestFile);
-}
-
 namespace {
 
 // The file a path names, through every link, also one that names a file not
@@ -203,11 +198,33 @@ std::string FinalTarget(std::string path)
         const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
         if (length < 0)
             return errno == EINVAL || errno == ENOENT ? path : std::string();  // not a link: the file itself
+        // Followed only where its owner could not be an attacker, as the
+        // kernel does in sticky folders: another user's link in a shared
+        // folder would have us rewrite a file of ours it points at.
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0 || (link.st_uid != geteuid() && link.st_uid != 0))
+            return {};
         const std::string named(target, static_cast<std::size_t>(length));
         path = named.starts_with('/') ? named : path.substr(0, path.rfind('/') + 1) + named;
     }
     return {};
 }
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::string& path)
+{
+    // Only a file of ours (or root's), reached through links no one else
+    // could have put there: another user's file could choose the save we
+    // open and write.
+    const std::string target = FinalTarget(path);
+    struct stat info {};
+    if (target.empty() || (stat(target.c_str(), &info) == 0 && info.st_uid != geteuid() && info.st_uid != 0))
+        return std::nullopt;
+    return savefile::ReadWholeFile(target, kLargestFile);
+}
+
+namespace {
 
 // Whether the mode bits let us write the file; root is held to them too,
 // so that a file made read-only stays as it is.
@@ -317,7 +334,9 @@ bool WriteFile(const std::string& path, std::string_view bytes)
     savefile::MakeFolders(folder.substr(0, folder.size() - 1));  // a failure shows when the file is made
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || !Writable(target, existing)))
+    if (exists
+        && (!S_ISREG(existing.st_mode) || !Writable(target, existing)
+            || (existing.st_uid != geteuid() && existing.st_uid != 0)))
         return false;
 
     std::string temp = folder + "." + target.substr(folder.size()) + ".XXXXXX";

@@ -3,6 +3,7 @@
 
 #include "save_fixture.h"
 
+#include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/io_failure.h"
 #include "format/layout.h"
@@ -73,6 +74,8 @@ private slots:
 
     void signature_data();
     void signature();
+    void foldersNotOursAreNotTrusted_data();
+    void foldersNotOursAreNotTrusted();
     void readsNameAndSeed();
     void nameBytesRoundTrip();
     void readsShortFile();
@@ -862,6 +865,72 @@ void TestSaveFile::journalCheckedBeforeUse()
     QCOMPARE(ReadFile(path()), halfReset);
     QCOMPARE(QFile::exists(journal), stays);
     QFile::remove(journal);
+}
+
+void TestSaveFile::foldersNotOursAreNotTrusted_data()
+{
+    QTest::addColumn<QString>("folder");  // "state" or "data": where the XDG variable points
+    QTest::addColumn<QString>("made");    // what another user, or a careless mode, made of lanternmoss/ there
+    QTest::addColumn<QString>("report");  // %1: that folder, or the file
+    QTest::newRow("state folder others can write") << "state" << "writable" << "%1 can be written by others.";
+    QTest::newRow("state folder of another user") << "state" << "theirs" << "%1 belongs to another user.";
+    QTest::newRow("state folder a link of another's") << "state" << "their link" << "%1 belongs to another user.";
+    QTest::newRow("a journal of another user") << "state" << "their journal" << "%1 belongs to another user.";
+    QTest::newRow("data folder others can write") << "data" << "writable" << "%1 can be written by others.";
+    QTest::newRow("data folder of another user") << "data" << "theirs" << "%1 belongs to another user.";
+}
+
+void TestSaveFile::foldersNotOursAreNotTrusted()
+{
+    // In a shared XDG folder, another user may make lanternmoss/ first: a
+    // Reset there stops before anything is written, and says why.
+    QFETCH(QString, folder);
+    QFETCH(QString, made);
+    QFETCH(QString, report);
+    if (made != "writable" && getuid() != 0)
+        QSKIP("needs root to act as another user");
+    const QString shared = path("shared-" + folder);
+    QDir(shared).removeRecursively();
+    QVERIFY(QDir().mkpath(shared));
+    const ScopedEnv variable(folder == "state" ? "XDG_STATE_HOME" : "XDG_DATA_HOME", QFile::encodeName(shared));
+    const QString ours = shared + "/lanternmoss";
+    QString named = ours;
+    if (made == "their link") {
+        QVERIFY(QDir().mkpath(shared + "/elsewhere"));
+        QVERIFY(QFile::link(shared + "/elsewhere", ours));
+        QCOMPARE(lchown(QFile::encodeName(ours).constData(), 65534, 65534), 0);
+    } else {
+        QVERIFY(QDir().mkpath(ours));
+        if (made == "writable")
+            QVERIFY(QFile::setPermissions(ours, QFileDevice::Permissions(0x7777)));
+        if (made == "theirs")
+            QCOMPARE(chown(QFile::encodeName(ours).constData(), 65534, 65534), 0);
+        if (made == "their journal") {
+            named = ours + "/0-0.000000000.journal";
+            WriteFile(named, QByteArray(224, 'x'));
+            QCOMPARE(chown(QFile::encodeName(named).constData(), 65534, 65534), 0);
+        }
+    }
+    const QByteArray before = MakeSave(2000);
+    WriteFile(path(), before);
+    RecordingHost host;
+    std::optional<IoFailure> failure;
+    bool opened = false;
+    try {
+        // Opening already plays back journals: a state folder not ours stops it.
+        IsValidSaveFile(Bytes(path()), host);
+        opened = true;
+        ApplyReset(Bytes(path()), host);
+    } catch (const IoFailure& caught) {
+        failure = caught;
+    }
+    QVERIFY(failure);
+    QCOMPARE(opened, folder == "data");
+    QCOMPARE(QString::fromStdString(FailureReportText(*failure)), report.arg(named).left(127));
+    QCOMPARE(ReadFile(path()), before);
+    if (folder == "data")  // a copy of the save is nowhere to be listed
+        QVERIFY(ListBackups(Bytes(path()), BackupsFolder()).empty());
+    QDir(shared).removeRecursively();
 }
 
 void TestSaveFile::journalNotWrittenWritesNothing_data()

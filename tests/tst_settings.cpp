@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -30,6 +32,8 @@ private slots:
     void writeChangesOnlyItsLine();
     void unwritableFolderFailsQuietly();
     void linkIsWrittenThrough();
+    void othersLinksAndFilesNotTrusted_data();
+    void othersLinksAndFilesNotTrusted();
     void unreadableFileIsLeftAlone();
     void valueNoLineCanHoldIsNotWritten_data();
     void valueNoLineCanHoldIsNotWritten();
@@ -201,6 +205,42 @@ void TestSettings::linkIsWrittenThrough()
     QVERIFY(SettingsStore(link).WriteSetting("Misc", "DiabloSavedGamePath", "/new"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadFile(real), QByteArray("[Misc]\nDiabloSavedGamePath=/new\n"));
+}
+
+void TestSettings::othersLinksAndFilesNotTrusted_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("their link to our private file") << "link";
+    QTest::newRow("their settings file") << "file";
+}
+
+void TestSettings::othersLinksAndFilesNotTrusted()
+{
+    // In a shared configuration folder (mode 1777), another user got there
+    // first: their link is not followed, their file neither read nor
+    // replaced, and our own file is left as it was.
+    QFETCH(QString, planted);
+    if (getuid() != 0)
+        QSKIP("needs root to act as another user");
+    QTemporaryDir shared;
+    QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+    QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString settings = shared.filePath("lanternmoss.INI");
+    const QString notes = m_dir.filePath("notes.txt");
+    WriteFile(notes, "[Misc]\nDiabloSavedGamePath=/theirs\nmy notes\n");
+    if (planted == "link") {
+        QVERIFY(QFile::link(notes, settings));
+        QCOMPARE(lchown(QFile::encodeName(settings).constData(), 65534, 65534), 0);
+    } else {
+        WriteFile(settings, "[Misc]\nDiabloSavedGamePath=/theirs\n");
+        QCOMPARE(chown(QFile::encodeName(settings).constData(), 65534, 65534), 0);
+    }
+    const QByteArray plantedBytes = ReadFile(settings);
+    SettingsStore store(settings);
+    QCOMPARE(store.ReadSetting("Misc", "DiabloSavedGamePath"), QString());
+    QVERIFY(!store.WriteSetting("Misc", "DiabloSavedGamePath", "/ours"));
+    QCOMPARE(ReadFile(notes), QByteArray("[Misc]\nDiabloSavedGamePath=/theirs\nmy notes\n"));
+    QCOMPARE(ReadFile(settings), plantedBytes);
 }
 
 void TestSettings::unreadableFileIsLeftAlone()
