@@ -147,11 +147,48 @@ std::array<std::uint8_t, kJournalSize> EncodeJournal(const JournalRecord& record
     return bytes;
 }
 
+namespace {
+
+constexpr std::uint8_t kFirstVersion = 1;
+constexpr std::size_t kFirstFormatSize = 144;
+
+JournalCheck DecodeFirstFormat(std::span<const std::uint8_t> bytes, JournalRecord& record)
+{
+    constexpr std::size_t checksumAt = kFirstFormatSize - 4;
+    if (bytes.size() != kFirstFormatSize)
+        return JournalCheck::Torn;
+    Reader in(bytes.data() + kMagic.size() + 1);
+    in.Get(8);  // the device number, which a mount may change
+    record.identity = {};
+    record.identity.inode = in.Get(8);
+    record.identity.realPathHash = in.Get(8);
+    record.lengthBefore = in.Get(8);
+    record.lengthAfter = std::max(record.lengthBefore, kResetEnd);
+    std::array<std::array<std::uint8_t, 16>, 4> fixed{};
+    std::ranges::copy(EncodeSeed(kSecondResetMarkerValue), fixed[1].begin());
+    for (std::size_t i = 0; i < record.ranges.size(); ++i) {
+        JournalRange& range = record.ranges[i];
+        range.offset = in.Get(8);
+        range.countBefore = static_cast<std::uint8_t>(in.Get(1));
+        in.Get(range.before);
+        range.width = static_cast<std::uint8_t>(kRangesWritten[i].width);
+        range.after = fixed[i];  // the markers' values; the seed's and name's were not kept
+        range.afterKnown = i < 2;
+    }
+    if (in.Get(4) != Crc32(bytes.data(), checksumAt))
+        return JournalCheck::Torn;
+    return IsOurReset(record) ? JournalCheck::Whole : JournalCheck::Forged;
+}
+
+}  // namespace
+
 JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record)
 {
     const bool ourMagic = bytes.size() > kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
     if (!ourMagic)
         return JournalCheck::NotOurs;
+    if (bytes[kMagic.size()] == kFirstVersion)
+        return DecodeFirstFormat(bytes, record);
     if (bytes[kMagic.size()] != kVersion)
         return JournalCheck::OtherVersion;
     if (bytes.size() != kJournalSize)
@@ -205,9 +242,9 @@ SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record)
         const std::size_t inside = Inside({range.offset, range.width}, length);
         const std::size_t got = file.ReadAt(range.offset, std::span(now).first(inside));
         const bool before = HoldsBefore(range, std::span(now).first(got));
-        const bool after = HoldsAfter(range, std::span(now).first(got));
+        const bool after = range.afterKnown ? HoldsAfter(range, std::span(now).first(got)) : !before;
         allBefore = allBefore && before;
-        allAfter = allAfter && after;
+        allAfter = allAfter && after && range.afterKnown;
         eachOneOrOther = eachOneOrOther && (before || after);
     }
     if (allBefore)

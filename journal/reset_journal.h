@@ -34,6 +34,9 @@ struct JournalRange {
     std::uint8_t countBefore = 0;  // how many of its bytes lay inside the file before
     std::array<std::uint8_t, 16> before{};
     std::array<std::uint8_t, 16> after{};
+    // A journal of the first format kept no seed or name the Reset wrote:
+    // whatever the range holds, if not its old bytes, may be them.
+    bool afterKnown = true;
 };
 
 struct JournalRecord {
@@ -48,12 +51,18 @@ inline constexpr std::size_t kJournalSize = 224;
 
 std::array<std::uint8_t, kJournalSize> EncodeJournal(const JournalRecord& record);
 
+// Also reads the first format (version 1, 144 bytes): the save's device,
+// inode, full path's hash and length, and each range's old bytes. Its
+// save is the one with that inode and real path.
 JournalCheck DecodeJournal(std::span<const std::uint8_t> bytes, JournalRecord& record);
 
 // Describes the Reset about to write `values` into the open save.
 JournalRecord RecordReset(ExclusiveFile& file, const ResetValues& values);
 
 // What the save holds now, weighed against the Reset's ranges and length.
+// Where the bytes written are not known, a save cannot be found as after:
+// one whose judged ranges each hold their bytes from before or after is
+// taken as cut short.
 SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record);
 
 // Writes every range's old bytes back and restores the length, then syncs;

@@ -4,7 +4,9 @@
 #include "save_fixture.h"
 
 #include "backups/save_backup.h"
+#include "fileio/crc32.h"
 #include "fileio/exclusive_file.h"
+#include "fileio/file_identity.h"
 #include "fileio/io_failure.h"
 #include "format/layout.h"
 #include "journal/reset_journal.h"
@@ -76,6 +78,8 @@ private slots:
     void signature();
     void foldersNotOursAreNotTrusted_data();
     void foldersNotOursAreNotTrusted();
+    void firstFormatJournalSettled_data();
+    void firstFormatJournalSettled();
     void readsNameAndSeed();
     void nameBytesRoundTrip();
     void readsShortFile();
@@ -865,6 +869,73 @@ void TestSaveFile::journalCheckedBeforeUse()
     QCOMPARE(ReadFile(path()), halfReset);
     QCOMPARE(QFile::exists(journal), stays);
     QFile::remove(journal);
+}
+
+void TestSaveFile::firstFormatJournalSettled_data()
+{
+    // The first journal format kept the ranges' old bytes, not the seed and
+    // name a Reset wrote; the markers' values are fixed.
+    QTest::addColumn<QString>("state");  // what the save holds beside the journal
+    QTest::addColumn<bool>("putBack");
+    QTest::addColumn<bool>("journalStays");
+    QTest::newRow("markers written, then cut off") << "markers" << true << false;
+    QTest::newRow("all written") << "all" << true << false;
+    QTest::newRow("nothing written") << "nothing" << false << false;
+    QTest::newRow("written since") << "since" << false << false;
+    QTest::newRow("torn") << "torn" << false << false;
+}
+
+void TestSaveFile::firstFormatJournalSettled()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, putBack);
+    QFETCH(bool, journalStays);
+    const QByteArray before = MakeSave(2000);
+    QByteArray now = before;
+    if (state != "nothing") {
+        now = before + QByteArray(17028 - before.size(), '\0');
+        now.replace(kFirstResetMarker.offset, 16, QByteArray(16, state == "since" ? '\xAA' : '\0'));
+        now.replace(kSecondResetMarker.offset, 4, QByteArray("\x01\0\0\0", 4));
+        if (state == "all") {
+            now.replace(kDungeonSeed.offset, 4, QByteArray("\x07\0\0\0", 4));
+            now.replace(kCharacterName.offset, 14, QByteArray("Cy").leftJustified(14, '\0'));
+        }
+    }
+    WriteFile(path(), now);
+
+    // Written as the first version wrote it: "LMRESET" 1, device, inode,
+    // the full path's hash and the length, then each range's offset, count
+    // and old bytes, and a CRC-32.
+    struct stat info {};
+    QCOMPARE(stat(QFile::encodeName(path()).constData(), &info), 0);
+    QByteArray journal("LMRESET\x01", 8);
+    const auto put = [&](std::uint64_t value, int width) {
+        for (int byte = 0; byte < width; ++byte)
+            journal.append(char(value >> (8 * byte)));
+    };
+    put(info.st_dev, 8);
+    put(info.st_ino, 8);
+    put(HashPath(QFile::encodeName(QFileInfo(path()).canonicalFilePath()).toStdString()), 8);
+    put(before.size(), 8);
+    for (const ByteRange& range : {kFirstResetMarker, kSecondResetMarker, kDungeonSeed, kCharacterName}) {
+        const qsizetype count = qBound(qsizetype(0), before.size() - qsizetype(range.offset), qsizetype(range.width));
+        put(range.offset, 8);
+        put(std::uint64_t(count), 1);
+        journal.append(before.mid(range.offset, count).leftJustified(16, '\0'));
+    }
+    put(Crc32(reinterpret_cast<const std::uint8_t*>(journal.constData()), journal.size()), 4);
+    QCOMPARE(journal.size(), 144);
+    if (state == "torn")
+        journal.chop(1);
+    QVERIFY(QDir().mkpath(QString::fromStdString(JournalFolder())));
+    const QString journalPath = QString::fromStdString(JournalFolder()) + "/803-1c2.journal";
+    WriteFile(journalPath, journal);
+
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(path()), host));
+    QCOMPARE(ReadFile(path()), putBack ? before : now);
+    QCOMPARE(host.texts(), putBack ? QStringList{InterruptedText(QFileInfo(path()).absoluteFilePath())} : QStringList());
+    QCOMPARE(QFile::exists(journalPath), journalStays);
 }
 
 void TestSaveFile::foldersNotOursAreNotTrusted_data()
