@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -143,6 +144,34 @@ void BM_Reload(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Reload)->Arg(20 * 1024)->Arg(4LL << 30)->ArgName("file_size");
+
+// The window's Reload of one save while the journal folder holds thousands
+// of leftover journals of other saves, as named for them, written today.
+void BM_ReloadAmongLeftoverJournals(benchmark::State& state)
+{
+    const std::string folder = savefile::JournalFolder();
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    std::vector<std::string> leftovers;
+    for (long long n = 0; n < state.range(0); ++n) {
+        char name[96];
+        std::snprintf(name, sizeof name, "/%llx-5f000000.000000000.%016llx.journal", 0x7000000LL + n, n + 1);
+        leftovers.push_back(folder + name);
+        std::ofstream(leftovers.back()) << std::string(224, 'j');
+    }
+    const std::string path = MakeSparseSave(20 * 1024);
+    FixedHost host;
+    for (auto _ : state) {
+        std::uint32_t seed = 0;
+        benchmark::DoNotOptimize(savefile::IsValidSaveFile(path, host));
+        benchmark::DoNotOptimize(savefile::ReadCharacterName(path, host));
+        benchmark::DoNotOptimize(savefile::ReadDungeonSeed(path, seed, host));
+    }
+    for (const std::string& leftover : leftovers)
+        std::remove(leftover.c_str());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ReloadAmongLeftoverJournals)->Arg(2000)->ArgName("journals")->Unit(benchmark::kMillisecond);
 
 // The copy a Reset makes first, of a save holding 20 KB: 20 KB long, or
 // 4 GiB long with the rest a hole. The counter is the copy's size on disk.

@@ -10,9 +10,12 @@
 #include "fileio/whole_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,15 +26,52 @@ namespace savefile {
 
 namespace {
 
+// <inode>-<birth seconds>.<nanoseconds>.<real path's hash>[-<counter>]<suffix>:
+// the name says whose journal it is, so that other saves' journals need not
+// be read at each opening.
 std::string JournalName(const FileIdentity& identity, unsigned counter, std::string_view suffix)
 {
     char name[96];
-    std::snprintf(name, sizeof name, "%llx-%llx.%09u", static_cast<unsigned long long>(identity.inode),
-                  static_cast<unsigned long long>(identity.birthSeconds), identity.birthNanoseconds);
+    std::snprintf(name, sizeof name, "%llx-%llx.%09u.%016llx", static_cast<unsigned long long>(identity.inode),
+                  static_cast<unsigned long long>(identity.birthSeconds), identity.birthNanoseconds,
+                  static_cast<unsigned long long>(identity.realPathHash));
     std::string text = name;
     if (counter > 1)
         text += "-" + std::to_string(counter);
     return text + std::string(suffix);
+}
+
+std::optional<std::uint64_t> ParseHex(std::string_view text)
+{
+    if (text.empty() || text.size() > 16)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+            : (c >= 'a' && c <= 'f')                                  ? c - 'a' + 10
+                                                                      : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | std::uint64_t(digit);
+    }
+    return value;
+}
+
+// Whether the name JournalName gave says the journal is another save's:
+// another inode, and another real path (a save replaced at its path keeps
+// its journals weighed, and removed). Names it did not give say nothing.
+bool NamedForAnotherSave(std::string_view name, std::string_view suffix, const FileIdentity& save)
+{
+    name.remove_suffix(suffix.size());
+    const std::size_t dash = name.find('-');
+    const std::size_t dot = name.find('.');
+    const std::size_t hashAt = dot + 11;
+    if (dash == std::string_view::npos || dot == std::string_view::npos || dot < dash || name.size() < hashAt + 16
+        || name[dot + 10] != '.')
+        return false;
+    const auto inode = ParseHex(name.substr(0, dash));
+    const auto pathHash = ParseHex(name.substr(hashAt, 16));
+    return inode && pathHash && *inode != save.inode && *pathHash != save.realPathHash;
 }
 
 }  // namespace
@@ -94,8 +134,10 @@ bool JournalFile::Exists() const
     return lstat(m_path.c_str(), &info) == 0;
 }
 
-std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::string_view suffix, std::size_t limit)
+std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::string_view suffix, std::size_t limit,
+                                           const FileIdentity& save)
 {
+    const std::time_t expiredBefore = std::time(nullptr) - kUnmatchedJournalDays * 24 * 3600;
     std::vector<JournalBytes> found;
     // A journal is played back into the save: only one from a folder, and by
     // a hand, that could only be ours.
@@ -119,6 +161,12 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
         if (name.starts_with('.') || !name.ends_with(suffix))
             continue;
         const std::string path = folder + "/" + name;
+        // Another save's, as its name says: not read each time a save opens.
+        struct stat written {};
+        if (NamedForAnotherSave(name, suffix, save)
+            && (fstatat(dirfd(dir), entry->d_name, &written, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(written.st_mode)
+                || written.st_mtime >= expiredBefore))
+            continue;
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
         if (fd < 0 && (errno == ENOENT || errno == ELOOP))
             continue;  // gone meanwhile, or a link: not one we wrote
@@ -137,7 +185,7 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
         if (error != 0 && error != EFBIG)
             throw IoFailure(CauseFromErrno(error), path);
         text.resize(std::min(text.size(), limit + 1));
-        found.push_back({path, std::vector<std::uint8_t>(text.begin(), text.end())});
+        found.push_back({path, std::vector<std::uint8_t>(text.begin(), text.end()), info.st_mtime < expiredBefore});
     }
     std::ranges::sort(found, {}, &JournalBytes::path);
     return found;

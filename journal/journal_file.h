@@ -63,13 +63,21 @@ private:
 struct JournalBytes {
     std::string path;
     std::vector<std::uint8_t> bytes;  // at most one byte more than the limit
+    bool expired = false;             // written more than 30 days ago
 };
 
-// Every journal in the folder whose name ends in `suffix`, in the order of
-// their paths: the regular files, read up to one byte past `limit`, so that
-// a longer one shows. Throws IoFailure naming the folder or a journal that
-// cannot be read: what cannot be read may be the save's own.
-std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::string_view suffix, std::size_t limit);
+// How long a journal that matches no save is kept, by the time it was
+// written: its save may be on a disk that is not mounted now.
+inline constexpr std::int64_t kUnmatchedJournalDays = 30;
+
+// The journals in the folder whose name ends in `suffix` that may be the
+// save's: all but those our names give to saves of another inode, which are
+// read only once expired, to be settled. In the order of their paths: the
+// regular files, read up to one byte past `limit`, so that a longer one
+// shows. Throws IoFailure naming the folder or a journal that cannot be
+// read: what cannot be read may be the save's own.
+std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::string_view suffix, std::size_t limit,
+                                           const FileIdentity& save);
 
 // Removes the journals, then syncs the folder once. A journal that stays is
 // weighed again at the next opening, with the same outcome: failing to

@@ -70,7 +70,7 @@ bool PlayBackJournals(ExclusiveFile& file, const JournalKind<Record>& kind)
     const FileIdentity save = IdentityOf(file.descriptor());
     bool putBack = false;
     std::vector<std::string> settled;
-    for (const JournalBytes& found : ReadJournalFiles(folder, kind.suffix, kind.largest)) {
+    for (const JournalBytes& found : ReadJournalFiles(folder, kind.suffix, kind.largest, save)) {
         Record record;
         switch (kind.decode(found.bytes, record)) {
         case JournalCheck::OtherVersion:
@@ -87,6 +87,8 @@ bool PlayBackJournals(ExclusiveFile& file, const JournalKind<Record>& kind)
                 settled.push_back(found.path);
             } else if (save.realPathHash != 0 && record.identity.realPathHash == save.realPathHash) {
                 settled.push_back(found.path);  // its save was replaced by another file at the same path
+            } else if (found.expired) {
+                settled.push_back(found.path);  // no save was found for it in all that time
             }
             break;
         }

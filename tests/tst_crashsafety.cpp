@@ -41,6 +41,7 @@ private slots:
     void durableInOrder();
     void newFoldersDurable_data();
     void newFoldersDurable();
+    void othersJournalsNotRead();
     void unreadableJournalStops_data();
     void unreadableJournalStops();
     void failedPlayBackKeepsJournal_data();
@@ -413,6 +414,30 @@ void TestCrashSafety::newFoldersDurable()
     }
     QVERIFY2(durable.size() >= 5, qPrintable(durable.join(", ")));  // home, .local, state, share, lanternmoss, ...
     QVERIFY2(made.isEmpty(), qPrintable("made, their parent never synced before the save was written: " + made.join(", ")));
+}
+
+void TestCrashSafety::othersJournalsNotRead()
+{
+    // Leftover journals of other saves, named for them, are not opened when
+    // a save opens: thousands of them cost a look at their names, not reads.
+    WriteFile(save(), m_before);
+    const QString state = m_dir.filePath("state/lanternmoss");
+    QVERIFY(QDir().mkpath(state));
+    QStringList others;
+    for (int n = 1; n <= 20; ++n) {
+        others << QString("%1-5f000000.000000000.%2.journal").arg(0x100000 + n, 0, 16).arg(n, 16, 16, QChar('0'));
+        WriteFile(state + "/" + others.last(), QByteArray(224, 'j'));
+    }
+    const QString trace = m_dir.filePath("opens.txt");
+    QFile::remove(trace);
+    Tool("reset", {"-o", trace, "-e", "trace=open,openat"});
+    QCOMPARE(ReadFile(save()), m_after);
+    const QString opened = QString::fromUtf8(ReadFile(trace));
+    QVERIFY(opened.contains(state));  // the folder was looked through
+    for (const QString& other : others)
+        QVERIFY2(!opened.contains(other), qPrintable(other + " was opened"));
+    for (const QString& other : others)
+        QVERIFY(QFile::remove(state + "/" + other));  // they stay: not theirs to judge yet
 }
 
 void TestCrashSafety::unreadableJournalStops_data()

@@ -80,6 +80,8 @@ private slots:
     void foldersNotOursAreNotTrusted();
     void firstFormatJournalSettled_data();
     void firstFormatJournalSettled();
+    void unmatchedJournalsExpire_data();
+    void unmatchedJournalsExpire();
     void readsNameAndSeed();
     void nameBytesRoundTrip();
     void readsShortFile();
@@ -871,6 +873,60 @@ void TestSaveFile::journalCheckedBeforeUse()
     QFile::remove(journal);
 }
 
+void TestSaveFile::unmatchedJournalsExpire_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("daysOld");  // by the journal's own time
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("another save's, 29 days old") << "another save's" << 29 << true;
+    QTest::newRow("another save's, 31 days old") << "another save's" << 31 << false;
+    QTest::newRow("not ours, 31 days old") << "not ours" << 31 << true;
+}
+
+void TestSaveFile::unmatchedJournalsExpire()
+{
+    // A journal whose save is not found (on a disk not mounted now, or gone)
+    // is kept for 30 days from when it was written, then removed by the next
+    // opening of any save; what is not provably ours is never removed.
+    QFETCH(QString, content);
+    QFETCH(int, daysOld);
+    QFETCH(bool, stays);
+    WriteFile(path(), MakeSave(2000));
+    InterruptReset(path());
+    const QString ownJournal = QString::fromStdString(JournalFolder()) + "/" + JournalsLeft().value(0);
+    QByteArray bytes = ReadFile(ownJournal);
+    QFile::remove(ownJournal);
+    JournalRecord record;
+    QCOMPARE(DecodeJournal(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()), record),
+             JournalCheck::Whole);
+    record.identity.inode += 1;  // another save's
+    record.identity.realPathHash += 1;
+    if (content == "not ours") {
+        bytes = "a note of another program's, under a name like a journal's\n";
+    } else {
+        const auto encoded = EncodeJournal(record);
+        bytes = QByteArray(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    }
+    const QString journal = QString::fromStdString(JournalFolder())
+        + QString("/%1-%2.%3.%4.journal")
+              .arg(record.identity.inode, 0, 16)
+              .arg(record.identity.birthSeconds, 0, 16)
+              .arg(record.identity.birthNanoseconds, 9, 10, QChar('0'))
+              .arg(record.identity.realPathHash, 16, 16, QChar('0'));
+    WriteFile(journal, bytes);
+    const std::time_t written = std::time(nullptr) - std::time_t{daysOld} * 24 * 3600;
+    const timespec times[2] = {{written, 0}, {written, 0}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(journal).constData(), times, 0), 0);
+    const QByteArray halfReset = ReadFile(path());
+
+    RecordingHost host;
+    QVERIFY(IsValidSaveFile(Bytes(path()), host));
+    QCOMPARE(ReadFile(path()), halfReset);  // never played into this save
+    QCOMPARE(QFile::exists(journal), stays);
+    QFile::remove(journal);
+    WriteFile(path(), MakeSave(2000));
+}
+
 void TestSaveFile::firstFormatJournalSettled_data()
 {
     // The first journal format kept the ranges' old bytes, not the seed and
@@ -1021,7 +1077,7 @@ void TestSaveFile::journalNotWrittenWritesNothing()
     WriteFile(path("state"), "a file where the state folder should be");
     const QByteArray stateHome = fault == "file" ? QFile::encodeName(path("state")) : qgetenv("XDG_STATE_HOME");
     const ScopedEnv state("XDG_STATE_HOME", stateHome);
-    const QString journalName = "[0-9a-f]+-[0-9a-f]+\\.[0-9]{9}\\.journal";
+    const QString journalName = "[0-9a-f]+-[0-9a-f]+\\.[0-9]{9}\\.[0-9a-f]{16}\\.journal";
 
     RecordingHost host;
     std::optional<IoFailure> failure;
