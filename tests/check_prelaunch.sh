@@ -24,7 +24,14 @@ home=$scratch/home
 bin=$home/.local/bin
 mkdir -p "$bin" "$scratch/stubs" "$home/.config" "$scratch/game dir/Save"
 cp "$build_dir/lanternmoss" "$build_dir/lanternmoss-prelaunch" "$bin/"
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/notified"\n' "$scratch" > "$scratch/stubs/notify-send"
+# The stand-in for notify-send records the notice, then hands it over through
+# a FIFO: the script sends it in the background, and the test waits for it.
+mkfifo "$scratch/notices"
+cat > "$scratch/stubs/notify-send" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >> "$scratch/notified"
+timeout 10 sh -c 'echo sent > "\$1"' -- "$scratch/notices"
+EOF
 cat > "$scratch/game dir/game" <<EOF
 #!/bin/sh
 pwd > "$scratch/game-folder"
@@ -73,6 +80,7 @@ launch() {
 }
 
 reported() {
+    timeout 10 sh -c 'read -r notice < "$1"' -- "$scratch/notices" || fail "no notification came for: $1"
     grep -q "$1" "$home/.local/state/lanternmoss/launch.log" 2>/dev/null || fail "not in launch.log: $1"
     grep -q "$1" "$scratch/notified" 2>/dev/null || fail "not notified: $1"
 }
