@@ -28,6 +28,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// Folders the tests make stand for the user's own: the program trusts no
+// folder others can write to, so a developer's umask of 002 must not make
+// them group-writable.
+[[maybe_unused]] const mode_t kFormerUmask = umask(022);
+
+}  // namespace
+
 QByteArray MakeSave(qsizetype length)
 {
     QByteArray bytes(length, '\0');
