@@ -20,14 +20,9 @@ namespace {
 
 constexpr int kFailed = 1;
 
-std::vector<std::string> Copies(const std::string& path)
+QByteArray MadeText(const std::string& fullPath, const std::string& copy)
 {
-    return savefile::ListBackups(savefile::FullPath(path), savefile::BackupsFolder());
-}
-
-QByteArray MadeText(const std::string& path, const std::string& copy)
-{
-    const auto made = savefile::BackupMadeAt(savefile::FullPath(path), copy);
+    const auto made = savefile::BackupMadeAt(fullPath, copy);
     if (!made)
         return "-";
     char text[32];
@@ -50,12 +45,13 @@ QByteArray NameText(std::string name)
 
 int PrintBackups(const std::string& path)
 {
+    const std::string fullPath = savefile::FullPath(path);
     QByteArray lines;
     int number = 0;
-    for (const std::string& copy : Copies(path)) {
+    for (const std::string& copy : savefile::ListBackups(fullPath, savefile::BackupsFolder())) {
         const savefile::CopySummary summary = savefile::SummarizeCopy(copy);
         const bool save = summary.kind == savefile::CopySummary::Kind::Save;
-        lines += QByteArray::number(++number) + '\t' + MadeText(path, copy) + '\t'
+        lines += QByteArray::number(++number) + '\t' + MadeText(fullPath, copy) + '\t'
             + (save ? NameText(summary.name) : QByteArray("-")) + '\t'
             + (save ? QByteArray::number(summary.seed) : QByteArray("-")) + '\n';
     }
@@ -64,7 +60,7 @@ int PrintBackups(const std::string& path)
 
 int RestoreNumberedBackup(const std::string& path, int number, ConsoleHost& host)
 {
-    const std::vector<std::string> copies = Copies(path);
+    const std::vector<std::string> copies = savefile::ListBackups(savefile::FullPath(path), savefile::BackupsFolder());
     if (number > int(copies.size())) {
         host.Say(copies.empty() ? std::string(savefile::kNoBackupsYet)
                                 : "There is no backup " + std::to_string(number) + "; --backups lists "

@@ -148,6 +148,23 @@ void TestCommandLine::realProgram()
 
 namespace {
 
+// The program with no display, its configuration, data and state in `dir`,
+// and `child` run in the child before the program starts.
+void StartScript(QProcess& program, const QTemporaryDir& dir, const QStringList& arguments,
+                 const std::function<void()>& child = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    program.setProcessEnvironment(environment);
+    if (child)
+        program.setChildProcessModifier(child);
+    program.start(LANTERNMOSS_BINARY, arguments);
+}
+
 // What the window's Reset writes: the save's bytes after it, for these values.
 QByteArray ResetByTheWindow(const QString& path, std::uint32_t seed, const QByteArray& name)
 {
@@ -272,17 +289,10 @@ void TestCommandLine::scriptCommands()
     arguments.replaceInStrings(QRegularExpression("^SAVE$"), given);
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
-    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
-    environment.insert("XDG_STATE_HOME", dir.filePath("state"));
-    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    program.setProcessEnvironment(environment);
     std::optional<FileHolder> holder;
     if (save == "held")
         holder.emplace(path, FileHolder::Mode::Open);
-    program.start(LANTERNMOSS_BINARY, arguments);
+    StartScript(program, dir, arguments);
     QVERIFY(program.waitForFinished(30000));
     holder.reset();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -314,26 +324,6 @@ void TestCommandLine::scriptCommands()
     QVERIFY(copies.hasNext());
     QCOMPARE(ReadFile(copies.next()), MakeSave());
 }
-
-namespace {
-
-// The program with no display, its data and state in `dir`, and `child` run
-// in the child before the program starts.
-void StartScript(QProcess& program, const QTemporaryDir& dir, const QStringList& arguments,
-                 const std::function<void()>& child = {})
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
-    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
-    environment.insert("XDG_STATE_HOME", dir.filePath("state"));
-    program.setProcessEnvironment(environment);
-    if (child)
-        program.setChildProcessModifier(child);
-    program.start(LANTERNMOSS_BINARY, arguments);
-}
-
-}  // namespace
 
 void TestCommandLine::outputThatCannotBeWritten_data()
 {
