@@ -117,6 +117,16 @@ bool HoldsBefore(const JournalRange& range, std::span<const std::uint8_t> now)
     return true;
 }
 
+// Whether a Reset cut short can have left the save this long: a short save
+// grows with each range written past its end, one write at a time.
+bool IsLengthOnTheWay(const JournalRecord& record, std::uint64_t length)
+{
+    return length > record.lengthBefore && length < record.lengthAfter
+        && std::ranges::any_of(record.ranges, [&](const JournalRange& range) {
+               return range.offset + range.width == length;
+           });
+}
+
 bool HoldsAfter(const JournalRange& range, std::span<const std::uint8_t> now)
 {
     return now.size() == range.width && std::equal(now.begin(), now.end(), range.after.begin());
@@ -236,7 +246,7 @@ SaveState CompareWithJournal(ExclusiveFile& file, const JournalRecord& record)
     const std::uint64_t length = file.Size();
     bool allBefore = length == record.lengthBefore;
     bool allAfter = length == record.lengthAfter;
-    bool eachOneOrOther = allBefore || allAfter;
+    bool eachOneOrOther = allBefore || allAfter || IsLengthOnTheWay(record, length);
     for (const JournalRange& range : record.ranges) {
         std::array<std::uint8_t, 16> now{};
         const std::size_t inside = Inside({range.offset, range.width}, length);
