@@ -5,6 +5,7 @@
 
 #include "fileio/exclusive_file.h"
 #include "fileio/fd_closer.h"
+#include "fileio/folder_probe.h"
 #include "fileio/file_identity.h"
 #include "fileio/io_failure.h"
 #include "fileio/pending_file.h"
@@ -230,6 +231,7 @@ std::string OpenBackupFolder(const std::string& fullPath, const std::string& bac
     };
     if (backupsFolder.empty())
         fail(base, ENOENT);
+    RequireAnswering(backupsFolder);
     if (const int error = MakeFolders(backupsFolder); error != 0)
         fail(base, error);
     // Copies go only where no one else could read, swap or plant them.
@@ -334,7 +336,10 @@ bool IsOwnFolder(const std::string& folder)
 
 std::optional<std::string> FindBackupFolder(const std::string& fullPath, const std::string& backupsFolder)
 {
-    if (backupsFolder.empty() || !IsOwnFolder(ParentOf(backupsFolder)) || !IsOwnFolder(backupsFolder))
+    if (backupsFolder.empty())
+        return std::nullopt;
+    RequireAnswering(backupsFolder);
+    if (!IsOwnFolder(ParentOf(backupsFolder)) || !IsOwnFolder(backupsFolder))
         return std::nullopt;
     const std::string base = backupsFolder + "/" + BackupFolderName(fullPath);
     for (unsigned suffix = 1; suffix <= 100; ++suffix) {

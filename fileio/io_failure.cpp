@@ -34,6 +34,7 @@ std::string_view ReportTemplate(FailureCause cause)
     case FailureCause::EndOfFile: return "An attempt was made to access %1 past its end.";
     case FailureCause::OwnedByAnother: return "%1 belongs to another user.";
     case FailureCause::WritableByOthers: return "%1 can be written by others.";
+    case FailureCause::NotAnswering: return "%1 does not answer.";
     }
     return "An unknown error occurred while accessing %1.";
 }
@@ -50,6 +51,7 @@ FailureCause CauseFromErrno(int error)
     case EPERM:
     case EROFS: return FailureCause::AccessDenied;
     case EIO: return FailureCause::HardwareIo;
+    case ETIMEDOUT: return FailureCause::NotAnswering;
     case ENOENT: return FailureCause::FileNotFound;
     case ENAMETOOLONG:
     case ENOTDIR: return FailureCause::BadPath;

@@ -30,6 +30,8 @@ enum class FailureCause {
     // Our own folders and files must be ours alone to be trusted.
     OwnedByAnother,
     WritableByOthers,
+    // A folder on a mount whose server has stopped.
+    NotAnswering,
 };
 
 FailureCause CauseFromErrno(int error);

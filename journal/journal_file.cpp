@@ -4,6 +4,7 @@
 #include "journal/journal_file.h"
 
 #include "fileio/fd_closer.h"
+#include "fileio/folder_probe.h"
 #include "fileio/io_failure.h"
 #include "fileio/pending_file.h"
 #include "fileio/user_folders.h"
@@ -90,6 +91,7 @@ JournalFile JournalFile::Write(const std::string& folder, const FileIdentity& sa
                                std::span<const std::uint8_t> bytes)
 {
     std::string path = folder + "/" + JournalName(save, 1, suffix);
+    RequireAnswering(folder);
     int error = folder.empty() ? ENOENT : MakeFolders(folder);
     if (error == 0)
         RequireOwnFolder(folder);  // another's folder could drop our journal, or hold one of theirs
@@ -141,6 +143,7 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
     std::vector<JournalBytes> found;
     // A journal is played back into the save: only one from a folder, and by
     // a hand, that could only be ours.
+    RequireAnswering(folder);
     RequireOwnFolder(folder);
     DIR* dir = opendir(folder.c_str());
     if (!dir) {

@@ -11,6 +11,8 @@
 
 #include "save_fixture.h"
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <functional>
@@ -19,7 +21,9 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +41,8 @@ private slots:
     void outputThatCannotBeWritten();
     void randomDrawsApartWithinASecond();
     void backupsListedAndRestored();
+    void stoppedFoldersStopTheCommand_data();
+    void stoppedFoldersStopTheCommand();
 };
 
 void TestCommandLine::answers_data()
@@ -452,4 +458,58 @@ void TestCommandLine::backupsListedAndRestored()
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
+void TestCommandLine::stoppedFoldersStopTheCommand_data()
+{
+    QTest::addColumn<QString>("folder");  // the one on a mount whose server is stopped
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("state folder, --show") << "state" << QStringList{"--show"};
+    QTest::newRow("state folder, --reset") << "state" << QStringList{"--reset", "--seed", "7"};
+    QTest::newRow("data folder, --reset") << "data" << QStringList{"--reset", "--seed", "7"};
+    QTest::newRow("data folder, --backups") << "data" << QStringList{"--backups"};
+}
+
+void TestCommandLine::stoppedFoldersStopTheCommand()
+{
+    // Our state or data folder on a FUSE mount whose server is stopped, as
+    // on a network that went away: the command stops with a report naming
+    // the folder, and the program ends, its question to the folder left.
+    QFETCH(QString, folder);
+    QFETCH(QStringList, arguments);
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
+    if (QStandardPaths::findExecutable("bindfs").isEmpty())
+        QSKIP(kNoBindfs);
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source");
+    const QString mount = dir.filePath(folder);
+    QVERIFY(QDir().mkpath(source + "/lanternmoss") && QDir().mkdir(mount));
+    QVERIFY(QFile::setPermissions(source + "/lanternmoss", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess server;
+    server.start("bindfs", {"-f", "-o", "attr_timeout=0,entry_timeout=0", source, mount});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/lanternmoss") || server.state() == QProcess::NotRunning, 10000);
+    if (server.state() == QProcess::NotRunning)
+        QSKIP(qPrintable("this machine cannot mount FUSE file systems: " + server.readAllStandardError()));
+    const auto unmount = qScopeGuard([&] {
+        kill(pid_t(server.processId()), SIGCONT);
+        QProcess::execute("fusermount3", {"-u", mount});
+        server.waitForFinished();
+    });
+    const QString save = dir.filePath("Game00.sav");
+    WriteFile(save, MakeSave());
+    QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+
+    QProcess program;
+    StartScript(program, dir, arguments + QStringList{save});
+    QVERIFY2(program.waitForFinished(20000), "the program waited for the stopped folder");
+    QCOMPARE(program.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(QRegularExpression("^lanternmoss: (.*: )?" + QRegularExpression::escape(mount)
+                                + "/lanternmoss(/backups)? does not answer.\n$")
+                 .match(errors)
+                 .hasMatch(),
+             qPrintable(errors));
+    QCOMPARE(ReadFile(save), MakeSave());
+}
+
 #include "tst_commandline.moc"

@@ -4,6 +4,7 @@
 #include "ui/backups_dlg.h"
 
 #include "backups/save_backup.h"
+#include "fileio/io_failure.h"
 #include "savefile/save_restore.h"
 #include "ui/field_names.h"
 #include "ui/prompts.h"
@@ -127,7 +128,15 @@ void CBackupsDlg::OnRestore()
 
 void CBackupsDlg::OnOpenFolder()
 {
-    const auto found = savefile::FindBackupFolder(m_fullPath, savefile::BackupsFolder());
+    std::optional<std::string> found;
+    try {
+        found = savefile::FindBackupFolder(m_fullPath, savefile::BackupsFolder());
+    } catch (const savefile::IoFailure& failure) {
+        m_services.prompts.Message(this, QFile::decodeName(savefile::FailureReportText(failure).c_str()),
+                                   m_services.title, PromptIcon::Critical,
+                                   savefile::FailureReportHelpId(failure.cause()));
+        return;
+    }
     if (!found)
         return;
     const QString folder = QFile::decodeName(found->c_str());

@@ -50,6 +50,8 @@ const QString kFirstUsePrompt =
 const QString kSaveQuestion = QStringLiteral("Would you like to save your changes before exiting?");
 const QString kExit = QStringLiteral("Exit");  // the button, and the caption of the question it asks
 const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
+const QString kSettingsOfAnother =
+    QStringLiteral("%1 belongs to another user, so the save's path was not remembered.");
 const QString kShowBackupsItem = QStringLiteral("Show &Backups");
 const QString kNoBackups = QString::fromLatin1(savefile::kNoBackupsYet.data(), qsizetype(savefile::kNoBackupsYet.size()));
 const QString kReplaceQuestion = QStringLiteral("Replace %1 with the copy made %2?");
@@ -279,7 +281,12 @@ void CReseedDlg::OnDestroy()
 {
     if (m_bModified == 1 && m_services.prompts.AskYesNo(this, kSaveQuestion, kExit, PromptDefault::Yes))
         OnReset();
-    m_services.settings.RememberSavePath(m_strPath);
+    if (!m_services.settings.RememberSavePath(m_strPath)) {
+        // Only another user's link or file is worth a word: the path is
+        // remembered again at the next close.
+        if (const QString theirs = m_services.settings.AnothersOnTheWay(); !theirs.isEmpty())
+            m_services.prompts.Message(this, kSettingsOfAnother.arg(theirs), m_services.title, PromptIcon::Warning);
+    }
 }
 
 void CReseedDlg::OnSysCommand(unsigned id)
@@ -312,6 +319,11 @@ void CReseedDlg::ShowWindowMenu(const QPoint& globalPos)
 }
 
 void CReseedDlg::OnShowBackups()
+{
+    RunCommand([this] { ShowBackups(); });
+}
+
+void CReseedDlg::ShowBackups()
 {
     const std::string path = PathBytes();
     const std::string fullPath = path.empty() ? path : savefile::FullPath(path);

@@ -85,6 +85,7 @@ private:
     void OnDestroy();
     void ShowWindowMenu(const QPoint& globalPos);
     void OnShowBackups();
+    void ShowBackups();
     bool OnRestoreBackup(const std::string& copyPath, const QString& made);
     std::optional<QString> ChooseSaveFile();
 
