@@ -9,9 +9,13 @@
 #include "ui/help_request.h"
 #include "ui/prompts.h"
 #include "ui/reseed_dlg.h"
+#include "ui/stuck_threads.h"
 
 #include <QDesktopServices>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 CReseedApp::CReseedApp(int& argc, char** argv)
     : m_application(argc, argv), m_names(WorkOutAppNames(QApplication::applicationFilePath()))
@@ -45,5 +49,11 @@ int CReseedApp::InitInstance(const QString& savePath, bool showBackups)
     if (showBackups)
         dialog.ShowBackupsOnOpen();
     dialog.exec();
+    // The settings are written by now. Windows and threads are not torn
+    // down when one is stuck in a file system: that would wait for it.
+    if (AnyThreadStuckInKernel()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 
 #include "ui/about_dlg.h"
+#include "ui/stuck_threads.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,6 +18,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 Q_DECLARE_METATYPE(PromptDefault)
@@ -78,6 +84,7 @@ private slots:
     void aboutBoxChangesNothing();
     void aboutBoxHelp();
     void promptHelpTopic();
+    void threadWaitingOnAFileSystemIsSeen();
 };
 
 void TestLifecycle::firstUse_data()
@@ -556,4 +563,20 @@ void TestLifecycle::promptHelpTopic()
 }
 
 QTEST_MAIN(TestLifecycle)
+void TestLifecycle::threadWaitingOnAFileSystemIsSeen()
+{
+    // Opening a FIFO waits in the kernel until a writer comes, as a look
+    // into a stopped mount waits for its server: the program must know
+    // before it would wait for that thread at its end.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    QVERIFY(!AnyThreadStuckInKernel());
+    std::thread reader([&] { close(open(fifo.constData(), O_RDONLY | O_CLOEXEC)); });
+    QTRY_VERIFY(AnyThreadStuckInKernel());
+    close(open(fifo.constData(), O_WRONLY | O_CLOEXEC));
+    reader.join();
+    QVERIFY(!AnyThreadStuckInKernel());
+}
+
 #include "tst_lifecycle.moc"

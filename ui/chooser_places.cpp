@@ -3,6 +3,7 @@
 
 #include "ui/chooser_places.h"
 
+#include "fileio/folder_probe.h"
 #include "finder/found_save.h"
 
 #include <QDir>
@@ -14,6 +15,11 @@ ChooserPlace PlaceOf(const finder::FoundSave& save)
     return {QFileInfo(QFile::decodeName(save.path.c_str())).absolutePath(), QString::fromStdString(save.label)};
 }
 
+bool IsAnsweringFolder(const QString& folder)
+{
+    return savefile::IsAnsweringFolder(QFile::encodeName(folder).toStdString(), kStartFolderDeadline);
+}
+
 ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<finder::FoundSave>& found)
 {
     ChooserPlaces places;
@@ -21,7 +27,7 @@ ChooserPlaces PlacesForChooser(const QString& currentPath, const std::vector<fin
         places.saveFolders.append(PlaceOf(save));
 
     const QFileInfo current(currentPath);
-    if (!currentPath.isEmpty() && current.absoluteDir().exists())
+    if (!currentPath.isEmpty() && IsAnsweringFolder(current.absolutePath()))
         places.startFolder = current.absolutePath();
     else if (!places.saveFolders.isEmpty())
         places.startFolder = places.saveFolders.constFirst().folder;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <vector>
 
 class SaveSearch;
@@ -28,6 +29,13 @@ struct ChooserPlaces {
     // finds joins the side bar.
     SaveSearch* later = nullptr;
 };
+
+// How long the chooser waits to learn whether a folder to open in answers:
+// one on a mount whose server has stopped would hold the chooser for good.
+inline constexpr std::chrono::milliseconds kStartFolderDeadline{100};
+
+// Whether the folder exists and answers in time.
+bool IsAnsweringFolder(const QString& folder);
 
 // The Save folder of a save found, and its label.
 ChooserPlace PlaceOf(const finder::FoundSave& save);

@@ -27,5 +27,5 @@ struct DialogServices {
     // Opens a folder in the desktop's file manager; false when it cannot.
     std::function<bool(const QString& folder)> showFolder;
     // How long the chooser waits for the look before it opens.
-    std::chrono::milliseconds findSavesWait{500};
+    std::chrono::milliseconds findSavesWait{200};
 };

@@ -3,7 +3,9 @@
 
 #include "ui/prompts.h"
 
+#include "ui/chooser_places.h"
 #include "ui/chooser_sidebar.h"
+#include "ui/stuck_threads.h"
 #include "ui/window_placement.h"
 
 #include <QCloseEvent>
@@ -150,7 +152,8 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     // Qt's own dialog: it shows hidden folders (saves sit in ~/.wine) and
     // takes a typed full path, "~" included, on every desktop alike.
     QWidget* owner = Owner(parent);
-    QFileDialog dialog(owner);
+    auto* chooser = new QFileDialog(owner);
+    QFileDialog& dialog = *chooser;
     CentreWithFrame(&dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -162,13 +165,24 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     dialog.setFilter(dialog.filter() | QDir::Hidden);
     // The process's own folder is never changed: a relative path must keep
     // naming the same file.
-    dialog.setDirectory(m_lastFolder.isEmpty() ? places.startFolder : m_lastFolder);
+    dialog.setDirectory(!m_lastFolder.isEmpty() && IsAnsweringFolder(m_lastFolder) ? m_lastFolder : places.startFolder);
     dialog.selectFile(QStringLiteral("Game00.sav"));
-    const ChooserSidebar sidebar(dialog, places);
-
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    m_lastFolder = dialog.directory().absolutePath();
+    bool chosen = false;
+    QString path;
+    {
+        const ChooserSidebar sidebar(dialog, places);
+        chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        m_lastFolder = dialog.directory().absolutePath();
+        if (chosen)
+            path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    }
+    // A chooser whose folder reader is stuck in a file system would wait
+    // for it when destroyed: it is left, hidden, for the program's end.
+    if (AnyThreadStuckInKernel())
+        chooser->setParent(nullptr);
+    else
+        delete chooser;
     if (!chosen)
         return std::nullopt;
-    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    return path;
 }

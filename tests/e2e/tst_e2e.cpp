@@ -49,6 +49,7 @@ private slots:
     void lockedSaveIsReportedBeforeTheWindow();
     void chooserOpensAtTheSaveFound();
     void chooserOpensOverAStoppedMount();
+    void stoppedSaveFolderHoldsNothing();
     void commandLineAnswers_data();
     void commandLineAnswers();
     void saveOnTheCommandLine_data();
@@ -344,6 +345,57 @@ void TestEndToEnd::chooserOpensOverAStoppedMount()
     m_x.Keys({"Escape"});
     QElapsedTimer sinceClose;
     sinceClose.start();
+    QVERIFY2(m_program.waitForFinished(3000), "the program did not end");
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+}
+
+void TestEndToEnd::stoppedSaveFolderHoldsNothing()
+{
+    // The remembered save's prefix on a FUSE mount whose server stops after
+    // the save was opened. Browse opens the chooser all the same (in the
+    // home folder: the save's own would hold it), and the program ends
+    // once its window is closed, whatever still waits for the mount.
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
+    if (QStandardPaths::findExecutable("bindfs").isEmpty())
+        QSKIP(kNoBindfs);
+    QTemporaryDir outside;
+    const QString source = outside.filePath("source");
+    const QString prefix = m_home.filePath(".wine");
+    QVERIFY(QDir().mkpath(source + "/drive_c/Diablo/Save") && QDir().mkpath(prefix));
+    WriteFile(source + "/drive_c/Diablo/Save/Game00.sav", MakeSave());
+    QProcess server;
+    server.start("bindfs", {"-f", source, prefix});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("mountpoint", {"-q", prefix}) == 0
+                                 || server.state() == QProcess::NotRunning, 10000);
+    if (server.state() == QProcess::NotRunning)
+        QSKIP("this machine cannot mount FUSE file systems");
+    const auto unmount = qScopeGuard([&] {
+        kill(pid_t(server.processId()), SIGCONT);
+        m_program.waitForFinished(5000);
+        QProcess::execute("fusermount3", {"-u", prefix});
+        server.waitForFinished();
+        QDir(prefix).removeRecursively();
+    });
+    const QString save = prefix + "/drive_c/Diablo/Save/Game00.sav";
+    Start({save});
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QCOMPARE(Field(0), save);
+    QCOMPARE(kill(pid_t(server.processId()), SIGSTOP), 0);
+
+    m_x.Focus(m_window);
+    m_x.Keys({"Tab", "Return"});  // Browse
+    // Half a second, and a margin for a loaded machine and for xdotool.
+    const qulonglong chooser = m_x.WaitForWindow(kChooser, 3000);
+    QVERIFY2(chooser, "no chooser: it waited for the stopped mount");
+    m_x.Focus(chooser);
+    m_x.Keys({"Escape"});
+    QTRY_VERIFY(!m_x.IsWindowShown(kChooser));
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
     QVERIFY2(m_program.waitForFinished(3000), "the program did not end");
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
