@@ -212,6 +212,24 @@ std::string FinalTarget(std::string path)
 
 }  // namespace
 
+std::optional<std::string> AnothersOnTheWay(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0)
+            return std::nullopt;
+        if (info.st_uid != geteuid() && info.st_uid != 0)
+            return path;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return std::nullopt;
+        const std::string named(target, static_cast<std::size_t>(length));
+        path = named.starts_with('/') ? named : path.substr(0, path.rfind('/') + 1) + named;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ReadFile(const std::string& path)
 {
     // Only a file of ours (or root's), reached through links no one else

@@ -32,6 +32,10 @@ std::optional<std::string> WithValue(std::string_view text, std::string_view sec
 // The file's bytes; nothing when it is missing or not a readable regular file.
 std::optional<std::string> ReadFile(const std::string& path);
 
+// The link or file on the way from the path to the file it names that
+// belongs to another user (not root): the reason neither call above uses it.
+std::optional<std::string> AnothersOnTheWay(std::string path);
+
 // Replaces the file's bytes safely: written to a temporary file in the same
 // folder (".NAME.XXXXXX", locked while written), synced, then renamed over
 // the file, so a crash leaves either the old file or the new one. Missing

@@ -57,6 +57,12 @@ QString SettingsStore::RememberedSavePath() const
     return ReadSetting(kSaveSection, kSavePathKey);
 }
 
+QString SettingsStore::AnothersOnTheWay() const
+{
+    const auto found = profile::AnothersOnTheWay(QFile::encodeName(m_filePath).toStdString());
+    return found ? QFile::decodeName(found->c_str()) : QString();
+}
+
 bool SettingsStore::RememberSavePath(const QString& path)
 {
     return WriteSetting(kSaveSection, kSavePathKey, path);

@@ -24,6 +24,10 @@ public:
     QString RememberedSavePath() const;
     bool RememberSavePath(const QString& path);
 
+    // The link or file of another user's that keeps the file from being
+    // read or written, or the empty text.
+    QString AnothersOnTheWay() const;
+
 private:
     QString m_filePath;
 };

@@ -241,6 +241,9 @@ void TestSettings::othersLinksAndFilesNotTrusted()
     QVERIFY(!store.WriteSetting("Misc", "DiabloSavedGamePath", "/ours"));
     QCOMPARE(ReadFile(notes), QByteArray("[Misc]\nDiabloSavedGamePath=/theirs\nmy notes\n"));
     QCOMPARE(ReadFile(settings), plantedBytes);
+    // Which is what the window names when it cannot remember the save.
+    QCOMPARE(store.AnothersOnTheWay(), settings);
+    QCOMPARE(SettingsStore(notes).AnothersOnTheWay(), QString());
 }
 
 void TestSettings::unreadableFileIsLeftAlone()
