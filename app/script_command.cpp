@@ -9,6 +9,7 @@
 #include "app/console_host.h"
 
 #include "fileio/io_failure.h"
+#include "savefile/failure_message.h"
 #include "savefile/save_file.h"
 #include "savefile/seed_generator.h"
 #include "settings/settings_store.h"
@@ -145,7 +146,7 @@ int RunScriptCommand(const CommandLine& line)
         // The save is reset; a script that cannot learn the seed must still fail.
         return PrintValues(*values) ? 0 : kFailed;
     } catch (const savefile::IoFailure& failure) {
-        host.Say(savefile::FailureReportText(failure));
+        host.Say(savefile::FailureMessage(failure));
         return kFailed;
     }
 }

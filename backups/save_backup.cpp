@@ -227,7 +227,7 @@ std::string OpenBackupFolder(const std::string& fullPath, const std::string& bac
 {
     const std::string base = backupsFolder + "/" + BackupFolderName(fullPath);
     const auto fail = [&](const std::string& folder, int error) {
-        throw IoFailure(CauseFromErrno(error), folder + "/" + copyName);
+        throw IoFailure::FromErrno(error, folder + "/" + copyName);
     };
     if (backupsFolder.empty())
         fail(base, ENOENT);
@@ -384,7 +384,7 @@ std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::t
     const auto existing = BackupsOf(folder, stem);
     const std::uint64_t last = existing.empty() ? 0 : existing.front().rank.number;
     std::string path = folder + "/" + CopyName(stem, last + 1, stamp);
-    const auto fail = [&path](int error) { throw IoFailure(CauseFromErrno(error), path); };
+    const auto fail = [&path](int error) { throw IoFailure::FromErrno(error, path); };
     if (last >= kLargestNumber)
         fail(EOVERFLOW);  // a copy numbered past it would be no copy of ours
 

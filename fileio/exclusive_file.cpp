@@ -158,7 +158,7 @@ std::size_t ExclusiveFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> 
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw IoFailure(CauseFromErrno(errno), {});
+            throw IoFailure::FromErrno(errno, {});
         }
         if (got == 0)
             break;
@@ -183,14 +183,14 @@ void ExclusiveFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> 
 
 void ExclusiveFile::FailWrite(int error)
 {
-    throw IoFailure(CauseFromErrno(error), m_fullPath);
+    throw IoFailure::FromErrno(error, m_fullPath);
 }
 
 std::uint64_t ExclusiveFile::Size()
 {
     struct stat info {};
     if (fstat(m_fd, &info) != 0)
-        throw IoFailure(CauseFromErrno(errno), {});
+        throw IoFailure::FromErrno(errno, {});
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -210,7 +210,7 @@ void ExclusiveFile::Close()
 {
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && close(fd) != 0 && errno != EINTR)
-        throw IoFailure(CauseFromErrno(errno), {});
+        throw IoFailure::FromErrno(errno, {});
 }
 
 }  // namespace savefile

@@ -4,6 +4,7 @@
 #include "fileio/io_failure.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace savefile {
@@ -71,6 +72,43 @@ FailureCause CauseFromErrno(int error)
 IoFailure::IoFailure(FailureCause cause, std::string path)
     : std::runtime_error(std::string(ReportTemplate(cause))), m_cause(cause), m_path(std::move(path))
 {
+}
+
+IoFailure IoFailure::FromErrno(int error, std::string path)
+{
+    IoFailure failure(CauseFromErrno(error), std::move(path));
+    failure.m_error = error;
+    return failure;
+}
+
+IoFailure IoFailure::During(FailedStep step, std::string savePath, std::string folder) const
+{
+    IoFailure failure(*this);
+    failure.m_step = step;
+    failure.m_savePath = std::move(savePath);
+    failure.m_folder = std::move(folder);
+    return failure;
+}
+
+std::string SystemText(const IoFailure& failure)
+{
+    switch (failure.cause()) {
+    case FailureCause::OwnedByAnother: return "it belongs to another user";
+    case FailureCause::WritableByOthers: return "others can write to it";
+    case FailureCause::NotAnswering: return "it does not answer";
+    default: break;
+    }
+    if (failure.error() != 0)
+        return std::strerror(failure.error());
+    switch (failure.cause()) {
+    case FailureCause::FileNotFound: return std::strerror(ENOENT);
+    case FailureCause::BadPath: return std::strerror(ENOTDIR);
+    case FailureCause::AccessDenied: return std::strerror(EACCES);
+    case FailureCause::DiskFull: return std::strerror(ENOSPC);
+    case FailureCause::HardwareIo: return std::strerror(EIO);
+    case FailureCause::TooManyOpenFiles: return std::strerror(EMFILE);
+    default: return "an unknown error";
+    }
 }
 
 std::string FailureReportText(const IoFailure& failure)

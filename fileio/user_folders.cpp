@@ -72,14 +72,14 @@ void RequireOwnFolder(const std::string& folder)
     if (lstat(folder.c_str(), &entry) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return;  // nothing there yet to distrust
-        throw IoFailure(CauseFromErrno(errno), folder);
+        throw IoFailure::FromErrno(errno, folder);
     }
     // A link is followed only where its owner could not be an attacker.
     if (S_ISLNK(entry.st_mode) && entry.st_uid != geteuid() && entry.st_uid != 0)
         throw IoFailure(FailureCause::OwnedByAnother, folder);
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0)
-        throw IoFailure(CauseFromErrno(errno), folder);
+        throw IoFailure::FromErrno(errno, folder);
     if (!S_ISDIR(info.st_mode))
         return;  // no folder: what is done in it fails by itself
     if (const auto fault = OwnershipFault(info))

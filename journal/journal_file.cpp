@@ -118,16 +118,16 @@ JournalFile JournalFile::Write(const std::string& folder, const FileIdentity& sa
             unlink(path.c_str());  // a journal that might not survive a crash protects nothing
     }
     if (error != 0)
-        throw IoFailure(CauseFromErrno(error), path);
+        throw IoFailure::FromErrno(error, path);
     return JournalFile(folder, path);
 }
 
 void JournalFile::Remove()
 {
     if (unlink(m_path.c_str()) != 0 && errno != ENOENT)
-        throw IoFailure(CauseFromErrno(errno), m_path);
+        throw IoFailure::FromErrno(errno, m_path);
     if (const int error = SyncFolder(m_folder); error != 0)
-        throw IoFailure(CauseFromErrno(error), m_path);
+        throw IoFailure::FromErrno(error, m_path);
 }
 
 bool JournalFile::Exists() const
@@ -149,7 +149,7 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
     if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR)
             return found;  // nothing was ever journalled: no journal can be there
-        throw IoFailure(CauseFromErrno(errno), folder);
+        throw IoFailure::FromErrno(errno, folder);
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
     for (;;) {
@@ -157,7 +157,7 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
         const dirent* entry = readdir(dir);
         if (!entry) {
             if (errno != 0)
-                throw IoFailure(CauseFromErrno(errno), folder);
+                throw IoFailure::FromErrno(errno, folder);
             break;
         }
         const std::string name = entry->d_name;
@@ -174,11 +174,11 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
         if (fd < 0 && (errno == ENOENT || errno == ELOOP))
             continue;  // gone meanwhile, or a link: not one we wrote
         if (fd < 0)
-            throw IoFailure(CauseFromErrno(errno), path);
+            throw IoFailure::FromErrno(errno, path);
         const FdCloser fdCloser(fd);
         struct stat info {};
         if (fstat(fd, &info) != 0)
-            throw IoFailure(CauseFromErrno(errno), path);
+            throw IoFailure::FromErrno(errno, path);
         if (!S_ISREG(info.st_mode))
             continue;
         if (const auto fault = OwnershipFault(info))
@@ -186,7 +186,7 @@ std::vector<JournalBytes> ReadJournalFiles(const std::string& folder, std::strin
         std::string text;
         const int error = ReadToEnd(fd, limit, text);
         if (error != 0 && error != EFBIG)
-            throw IoFailure(CauseFromErrno(error), path);
+            throw IoFailure::FromErrno(error, path);
         text.resize(std::min(text.size(), limit + 1));
         found.push_back({path, std::vector<std::uint8_t>(text.begin(), text.end()), info.st_mtime < expiredBefore});
     }

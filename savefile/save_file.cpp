@@ -100,10 +100,20 @@ ResetOutcome ApplyReset(const std::string& path, SaveFileHost& host)
 
     // A copy of the bytes about to change, made while the file is ours; a
     // copy that cannot be made stops the Reset before anything is written.
-    BackUp(*file, BackupsFolder(), std::time(nullptr));
+    try {
+        BackUp(*file, BackupsFolder(), std::time(nullptr));
+    } catch (const IoFailure& failure) {
+        throw failure.During(FailedStep::Backup, file->fullPath(), BackupsFolder());
+    }
 
     const JournalRecord record = RecordReset(*file, *values);
-    JournalFile journal = WriteResetJournal(JournalFolder(), record);  // fails before the save is touched
+    JournalFile journal = [&] {  // fails before the save is touched
+        try {
+            return WriteResetJournal(JournalFolder(), record);
+        } catch (const IoFailure& failure) {
+            throw failure.During(FailedStep::ResetJournal, file->fullPath(), JournalFolder());
+        }
+    }();
     try {
         WriteReset(*file, *values);
         file->Sync();

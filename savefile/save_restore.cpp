@@ -37,7 +37,7 @@ std::vector<std::uint8_t> ReadCopy(const std::string& copyPath)
     if (error == EFBIG)
         return {};
     if (error != 0)
-        throw IoFailure(CauseFromErrno(error), copyPath);
+        throw IoFailure::FromErrno(error, copyPath);
     return {text.begin(), text.end()};
 }
 
@@ -92,7 +92,11 @@ RestoreOutcome RestoreBackup(const std::string& path, const std::string& copyPat
     }
 
     // The save as it is now can be had back: a restore can be undone.
-    BackUp(*file, BackupsFolder(), std::time(nullptr), copyPath);
+    try {
+        BackUp(*file, BackupsFolder(), std::time(nullptr), copyPath);
+    } catch (const IoFailure& failure) {
+        throw failure.During(FailedStep::Backup, file->fullPath(), BackupsFolder());
+    }
 
     record.identity = IdentityOf(file->descriptor());
     record.before = ReadWholeSave(*file);
@@ -100,7 +104,13 @@ RestoreOutcome RestoreBackup(const std::string& path, const std::string& copyPat
         file->Close();
         return RestoreOutcome::Restored;
     }
-    JournalFile journal = WriteRestoreJournal(JournalFolder(), record);  // fails before the save is touched
+    JournalFile journal = [&] {  // fails before the save is touched
+        try {
+            return WriteRestoreJournal(JournalFolder(), record);
+        } catch (const IoFailure& failure) {
+            throw failure.During(FailedStep::RestoreJournal, file->fullPath(), JournalFolder());
+        }
+    }();
     try {
         file->WriteAt(0, record.after);
         if (file->Size() != record.after.size())

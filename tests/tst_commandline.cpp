@@ -504,8 +504,11 @@ void TestCommandLine::stoppedFoldersStopTheCommand()
     QVERIFY2(program.waitForFinished(20000), "the program waited for the stopped folder");
     QCOMPARE(program.exitCode(), 1);
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-    QVERIFY2(QRegularExpression("^lanternmoss: (.*: )?" + QRegularExpression::escape(mount)
-                                + "/lanternmoss(/backups)? does not answer.\n$")
+    // Opening asks the state folder; a Reset makes its backup first.
+    const QString named = QRegularExpression::escape(mount) + "/lanternmoss(/backups)?";
+    QVERIFY2(QRegularExpression("^lanternmoss: (.*: )?(" + named + " does not answer.|Couldn't make a backup of "
+                                + QRegularExpression::escape(save) + " in " + named
+                                + " \\(it does not answer\\). The save has not been changed.)\n$")
                  .match(errors)
                  .hasMatch(),
              qPrintable(errors));

@@ -53,6 +53,8 @@ private slots:
     void exitRefusesInvalidSeed();
     void browse();
     void failedResetIsReportedAndChangesNothing();
+    void stepThatFailedIsNamed_data();
+    void stepThatFailedIsNamed();
     void helpTopic();
     void layoutFollowsTheControlTable();
     void badInput_data();
@@ -470,6 +472,42 @@ void TestDialog::failedResetIsReportedAndChangesNothing()
     QCOMPARE(dlg.m_bModified, 1);
     QCOMPARE(ReadFile(f.savePath()), before);
     QVERIFY(dlg.isVisible());
+}
+
+void TestDialog::stepThatFailedIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("variable");  // the folder's, moved under a plain file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backup") << QByteArray("XDG_DATA_HOME")
+                            << "Couldn't make a backup of %1 in %2/lanternmoss/backups (Not a directory). "
+                               "The save has not been changed.";
+    QTest::newRow("journal") << QByteArray("XDG_STATE_HOME")
+                             << "Couldn't record the Reset of %1 in %2/lanternmoss (Not a directory). "
+                                "The save has not been changed.";
+}
+
+void TestDialog::stepThatFailedIsNamed()
+{
+    // The backup or journal cannot be made: the message says which, that
+    // the save is as it was, and is shown whole, however long the paths.
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, message);
+    DialogFixture f;
+    const QByteArray before = MakeSave();
+    f.rememberSave(before);
+    f.open();
+    QTest::mouseClick(f.button("Randomize"), Qt::LeftButton);
+    const QString folder = f.dir.filePath(QString(100, 'f') + "/folder");
+    WriteFile(f.dir.filePath(QString(100, 'f')), "a file");
+    const QByteArray saved = qgetenv(variable.constData());
+    qputenv(variable.constData(), QFile::encodeName(folder));
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    qputenv(variable.constData(), saved);
+
+    QCOMPARE(f.prompts.texts(), QStringList{message.arg(f.savePath(), folder)});
+    QCOMPARE(f.prompts.messages[0].icon, PromptIcon::Critical);
+    QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
+    QCOMPARE(ReadFile(f.savePath()), before);
 }
 
 void TestDialog::helpTopic()

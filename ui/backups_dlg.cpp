@@ -5,6 +5,7 @@
 
 #include "backups/save_backup.h"
 #include "fileio/io_failure.h"
+#include "savefile/failure_message.h"
 #include "savefile/save_restore.h"
 #include "ui/field_names.h"
 #include "ui/prompts.h"
@@ -132,7 +133,7 @@ void CBackupsDlg::OnOpenFolder()
     try {
         found = savefile::FindBackupFolder(m_fullPath, savefile::BackupsFolder());
     } catch (const savefile::IoFailure& failure) {
-        m_services.prompts.Message(this, QFile::decodeName(savefile::FailureReportText(failure).c_str()),
+        m_services.prompts.Message(this, QFile::decodeName(savefile::FailureMessage(failure).c_str()),
                                    m_services.title, PromptIcon::Critical,
                                    savefile::FailureReportHelpId(failure.cause()));
         return;

@@ -6,6 +6,7 @@
 #include "backups/save_backup.h"
 #include "fileio/exclusive_file.h"
 #include "fileio/io_failure.h"
+#include "savefile/failure_message.h"
 #include "savefile/save_restore.h"
 #include "savefile/seed_generator.h"
 #include "settings/settings_store.h"
@@ -495,7 +496,7 @@ template <typename Command> void CReseedDlg::RunCommand(Command&& command)
 
 void CReseedDlg::ReportFailure(const savefile::IoFailure& failure)
 {
-    m_services.prompts.Message(BoxOwner(), QFile::decodeName(savefile::FailureReportText(failure).c_str()),
+    m_services.prompts.Message(BoxOwner(), QFile::decodeName(savefile::FailureMessage(failure).c_str()),
                                m_services.title, PromptIcon::Critical,
                                savefile::FailureReportHelpId(failure.cause()));
 }
