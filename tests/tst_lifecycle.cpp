@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -43,7 +44,7 @@ void Close(DialogFixture& f, CloseBy way)
     case CloseBy::MenuClose:
         WhenUp([](QWidget* popup) {
             auto* menu = static_cast<QMenu*>(popup);
-            menu->setActiveAction(menu->actions().at(1));  // Close
+            menu->setActiveAction(menu->defaultAction());  // Close
             QTest::keyClick(menu, Qt::Key_Return);
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
@@ -384,41 +385,63 @@ void TestLifecycle::sameSecondSameSeeds()
 void TestLifecycle::windowMenu_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("right-click") << "right-click";
-    QTest::newRow("Menu key in a field") << "Menu";
-    QTest::newRow("Shift+F10") << "Shift+F10";
-    QTest::newRow("Alt+Space") << "Alt+Space";
+    QTest::addColumn<QString>("focus");  // the control with the focus
+    QTest::addColumn<bool>("windowMenu");  // or else the field's own menu
+    QTest::newRow("right-click") << "right-click" << "IDC_NAME" << true;
+    QTest::newRow("Menu key on a button") << "Menu" << "Reset" << true;
+    QTest::newRow("Shift+F10 on a button") << "Shift+F10" << "Reset" << true;
+    QTest::newRow("Alt+Space in a field") << "Alt+Space" << "IDC_NAME" << true;
+    QTest::newRow("Menu key in a field") << "Menu" << "IDC_NAME" << false;
+    QTest::newRow("Shift+F10 in a field") << "Shift+F10" << "IDC_NAME" << false;
 }
 
 void TestLifecycle::windowMenu()
 {
-    // The platform's items of a fixed-size dialog, a separator, then About;
-    // opened from any field, which stays as it was. (The X server's Menu key
-    // is a context menu event for the field with the focus; the end-to-end
-    // test presses the key itself.)
+    // The platform's items of a fixed-size dialog, Close the bold default,
+    // then ours, About last; opened from anywhere but a field's keys, which
+    // open the field's own menu. The field stays as it was. (The X server's
+    // Menu key is a context menu event for the control with the focus; the
+    // end-to-end test presses the key itself.)
     QFETCH(QString, how);
+    QFETCH(QString, focus);
+    QFETCH(bool, windowMenu);
     DialogFixture f;
     f.rememberSave();
     f.open();
     QStringList items;
+    QString defaultItem;
+    QPoint opensAt;
     WhenUp([&](QWidget* menu) {
         for (QAction* action : menu->actions())
             items << (action->isSeparator() ? "-" : action->text());
+        if (const QAction* item = static_cast<QMenu*>(menu)->defaultAction())
+            defaultItem = item->text();
+        opensAt = menu->pos();
         menu->close();
     });
     QApplication::setActiveWindow(f.dialog.get());  // the offscreen platform does not give it back
-    f.edit("IDC_NAME")->setFocus();
+    QWidget* control = focus.startsWith("IDC_") ? static_cast<QWidget*>(f.edit(qPrintable(focus))) : f.button(focus);
+    control->setFocus();
     if (how == "right-click") {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), f.dialog->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(f.dialog.get(), &event);
     } else if (how == "Menu") {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), f.edit("IDC_NAME")->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(f.edit("IDC_NAME"), &event);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(control, &event);
     } else {
-        QTest::keyClick(f.edit("IDC_NAME"), how == "Shift+F10" ? Qt::Key_F10 : Qt::Key_Space,
+        QTest::keyClick(control, how == "Shift+F10" ? Qt::Key_F10 : Qt::Key_Space,
                         how == "Shift+F10" ? Qt::ShiftModifier : Qt::AltModifier);
     }
-    QCOMPARE(items, QStringList({"&Move", "&Close\tAlt+F4", "Show &Backups", "-", "&About Lanternmoss..."}));
+    if (windowMenu) {
+        QCOMPARE(items, QStringList({"&Move", "-", "&Close\tAlt+F4", "-", "Show &Backups\tCtrl+B", "-",
+                                     "&About Lanternmoss..."}));
+        QCOMPARE(defaultItem, QString("&Close\tAlt+F4"));
+        if (how != "right-click")  // under the control with the focus
+            QCOMPARE(opensAt, control->mapToGlobal(QPoint(0, control->height())));
+    } else {
+        QTRY_VERIFY(!items.isEmpty());  // the field's menu pops up without a loop of its own
+        QVERIFY2(!items.filter(QRegularExpression("^Select All")).isEmpty(), qPrintable(items.join('|')));
+    }
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.edit("IDC_NAME")->text(), QString("Bob"));
 }

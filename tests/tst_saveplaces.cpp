@@ -40,7 +40,10 @@ void ShowBackups(CReseedDlg& dlg)
 {
     WhenUp([](QWidget* popup) {
         auto* menu = static_cast<QMenu*>(popup);
-        menu->setActiveAction(menu->actions().at(2));  // Show Backups
+        for (QAction* item : menu->actions()) {
+            if (item->text().startsWith("Show &Backups"))
+                menu->setActiveAction(item);
+        }
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), dlg.mapToGlobal(QPoint(2, 2)));
@@ -179,6 +182,7 @@ private slots:
     void showBackups_data();
     void showBackups();
     void backupsShownOnOpen();
+    void backupsByCtrlB();
     void backupsListed();
     void restoreFromTheWindow_data();
     void restoreFromTheWindow();
@@ -464,7 +468,7 @@ void TestSavePlaces::showBackups()
     const QString folder = QString::fromStdString(savefile::BackupsFolder() + "/"
                                                   + savefile::BackupFolderName(f.savePath().toStdString()));
     if (!copies) {
-        QCOMPARE(f.prompts.texts(), QStringList{kNoBackups});
+        QCOMPARE(f.prompts.texts(), QStringList{situation == "no path" ? "Choose a save first." : kNoBackups});
         QCOMPARE(f.prompts.messages[0].caption, DialogFixture::kTitle);
         QCOMPARE(f.prompts.messages[0].icon, PromptIcon::None);
         QVERIFY(f.foldersShown.empty());
@@ -478,10 +482,28 @@ void TestSavePlaces::showBackups()
     if (situation == "reset") {
         QCOMPARE(f.prompts.texts(), QStringList());
     } else {
-        QCOMPARE(f.prompts.texts(), QStringList{"The backups of this save are in " + folder});
+        QCOMPARE(f.prompts.texts(), QStringList{"The backups of this save are in " + folder + "."});
         QCOMPARE(f.prompts.messages[0].parent, backupsWindow);
     }
     QDir(folder).removeRecursively();
+}
+
+void TestSavePlaces::backupsByCtrlB()
+{
+    // From any field of the main window.
+    DialogFixture f;
+    f.rememberSave();
+    f.open();
+    QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
+    QString title;
+    WhenBackupsUp([&](CBackupsDlg* backups) {
+        title = backups->windowTitle();
+        backups->reject();
+    });
+    QApplication::setActiveWindow(f.dialog.get());  // the offscreen platform does not give it back
+    QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_B, Qt::ControlModifier);
+    QTRY_COMPARE(title, "Backups of Game00.sav");
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 void TestSavePlaces::backupsListed()
@@ -500,6 +522,7 @@ void TestSavePlaces::backupsListed()
 
     QStringList rows;
     QStringList headers;
+    bool seedHeaderOverItsNumbers = false;
     QString listName;
     bool selectedAtFirst = false;
     bool restoreWithoutSelection = true;
@@ -507,6 +530,9 @@ void TestSavePlaces::backupsListed()
     WhenBackupsUp([&](CBackupsDlg* backups) {
         auto* list = backups->findChild<QTreeWidget*>();
         rows = Rows(list);
+        const auto horizontal = [](int alignment) { return alignment & Qt::AlignHorizontal_Mask; };
+        seedHeaderOverItsNumbers = horizontal(list->headerItem()->textAlignment(2)) == Qt::AlignRight
+            && horizontal(list->topLevelItem(0)->textAlignment(2)) == Qt::AlignRight;
         // As a screen reader asks for them.
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
         listName = table->text(QAccessible::Name);
@@ -526,6 +552,7 @@ void TestSavePlaces::backupsListed()
                                 Made(day.addSecs(60)) + " | Not a save | ",
                                 Made(day) + " | Warrior | 12345"}));
     QCOMPARE(headers, QStringList({"Made", "Character Name", "Seed"}));
+    QVERIFY(seedHeaderOverItsNumbers);
     QCOMPARE(listName, "Backups");
     QVERIFY(selectedAtFirst);  // the newest
     QVERIFY(!restoreWithoutSelection);
@@ -605,7 +632,7 @@ void TestSavePlaces::restoreFromTheWindow()
     QCOMPARE(ReadFile(f.savePath()), copy);
     QCOMPARE(f.edit("IDC_NAME")->text(), "Rogue");
     QCOMPARE(f.edit("IDC_SEED")->text(), "777");
-    QCOMPARE(f.status(), "Dungeon can be reset.");
+    QCOMPARE(f.status(), "Restored the copy made " + Made(when) + ".");
     QCOMPARE(dlg.m_bModified, 0);
 
     // The replaced save heads the list now.
@@ -635,11 +662,9 @@ void TestSavePlaces::failedBackupChangesNothing()
     QTest::mouseClick(f.button("Reset"), Qt::LeftButton);
     QCOMPARE(f.prompts.messages.size(), 1u);
     const PromptRecord& report = f.prompts.messages[0];
-    const QString folder = QString::fromStdString(savefile::BackupsFolder() + "/"
-                                                  + savefile::BackupFolderName(f.savePath().toStdString()));
-    QString text = report.text;
-    text.replace(QRegularExpression("Game00-0001-\\d{8}-\\d{6}"), "Game00-0001-YYYYMMDD-HHMMSS");
-    QCOMPARE(text, (folder + "/Game00-0001-YYYYMMDD-HHMMSS.sav contains an invalid path.").left(127));
+    QCOMPARE(report.text, "Couldn't make a backup of " + f.savePath() + " in " + f.savePath("data")
+                              + "/lanternmoss/backups (Not a directory). The save has not been changed.");
+    QCOMPARE(report.caption, DialogFixture::kTitle);
     QCOMPARE(report.icon, PromptIcon::Critical);
     QCOMPARE(f.status(), "Current configuration has not been saved.");
     QCOMPARE(dlg.m_bModified, 1);

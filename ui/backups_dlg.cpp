@@ -26,7 +26,7 @@ namespace {
 const QString kTitle = QStringLiteral("Backups of %1");
 const QString kNotASave = QStringLiteral("Not a save");
 const QString kUnreadable = QStringLiteral("Cannot be read");
-const QString kBackupsAreIn = QStringLiteral("The backups of this save are in %1");
+const QString kBackupsAreIn = QStringLiteral("The backups of this save are in %1.");
 
 // Holds the copy's path, as the file system names it.
 constexpr int kPathRole = Qt::UserRole;
@@ -58,6 +58,7 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
     m_list->setObjectName(QStringLiteral("IDC_BACKUPS"));
     m_list->setAccessibleName(QStringLiteral("Backups"));
     m_list->setHeaderLabels({QStringLiteral("Made"), CharacterNameText(), QStringLiteral("Seed")});
+    m_list->headerItem()->setTextAlignment(SeedColumn, Qt::AlignRight | Qt::AlignVCenter);  // over its numbers
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);

@@ -23,6 +23,7 @@
 #include "ui/seed_text.h"
 #include "ui/window_placement.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -54,6 +55,9 @@ const QString kAboutItem = QStringLiteral("&About Lanternmoss...");
 const QString kSettingsOfAnother =
     QStringLiteral("%1 belongs to another user, so the save's path was not remembered.");
 const QString kShowBackupsItem = QStringLiteral("Show &Backups");
+const QKeySequence kShowBackupsKey(Qt::CTRL | Qt::Key_B);
+const QString kChooseASaveFirst = QStringLiteral("Choose a save first.");
+const QString kRestoredStatus = QStringLiteral("Restored the copy made %1.");
 const QString kNoBackups = QString::fromLatin1(savefile::kNoBackupsYet.data(), qsizetype(savefile::kNoBackupsYet.size()));
 const QString kReplaceQuestion = QStringLiteral("Replace %1 with the copy made %2?");
 
@@ -154,15 +158,24 @@ void CReseedDlg::CreateControls()
     m_nameEdit->setValidator(new SingleByteValidator(m_nameEdit));
     m_reloadButton->setDefault(true);
 
-    // Right-click and the Menu key open the window menu as a context menu,
-    // the Menu key also in a field (whose own menu stays on right-click);
-    // Shift+F10, and Alt+Space where the desktop passes it on, do too.
-    for (QLineEdit* field : {m_pathEdit, m_seedEdit, m_nameEdit, m_statusEdit})
-        field->installEventFilter(this);
-    for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_Space)}) {
-        auto* windowMenuKey = new QShortcut(key, this);
-        connect(windowMenuKey, &QShortcut::activated, this, [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
-    }
+    // A right-click on the window, and the Menu key or Shift+F10 outside the
+    // fields, open the window menu; in a field they open the field's own
+    // menu. Alt+Space opens it where the desktop passes the key on.
+    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(shiftF10, &QShortcut::activated, this, [this] {
+        QWidget* focus = focusWidget();
+        if (auto* field = qobject_cast<QLineEdit*>(focus)) {
+            const QPoint at = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft();
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, field->mapToGlobal(at));
+            QApplication::sendEvent(field, &menuKey);
+        } else {
+            ShowWindowMenu(WindowMenuPosition());
+        }
+    });
+    auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(altSpace, &QShortcut::activated, this, [this] { ShowWindowMenu(WindowMenuPosition()); });
+    auto* showBackups = new QShortcut(kShowBackupsKey, this);
+    connect(showBackups, &QShortcut::activated, this, &CReseedDlg::OnShowBackups);
 
     const auto command = [this](void (CReseedDlg::*handler)()) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
@@ -312,8 +325,12 @@ void CReseedDlg::ShowWindowMenu(const QPoint& globalPos)
     // own. Alt+F4 is the window manager's; the item only names it.
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Move"), this, [this] { OnSysCommand(SC_MOVE); });
-    menu.addAction(QStringLiteral("&Close\tAlt+F4"), this, [this] { OnSysCommand(SC_CLOSE); });
-    menu.addAction(kShowBackupsItem, this, [this] { OnSysCommand(IDM_SHOWBACKUPS); });
+    menu.addSeparator();
+    // Close is the menu's default item, drawn in bold.
+    menu.setDefaultAction(menu.addAction(QStringLiteral("&Close\tAlt+F4"), this, [this] { OnSysCommand(SC_CLOSE); }));
+    menu.addSeparator();
+    menu.addAction(kShowBackupsItem + QLatin1Char('\t') + kShowBackupsKey.toString(QKeySequence::NativeText), this,
+                   [this] { OnSysCommand(IDM_SHOWBACKUPS); });
     menu.addSeparator();
     menu.addAction(kAboutItem, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     menu.exec(globalPos);
@@ -328,7 +345,11 @@ void CReseedDlg::ShowBackups()
 {
     const std::string path = PathBytes();
     const std::string fullPath = path.empty() ? path : savefile::FullPath(path);
-    if (fullPath.empty() || savefile::ListBackups(fullPath, savefile::BackupsFolder()).empty()) {
+    if (fullPath.empty()) {
+        m_services.prompts.Message(this, kChooseASaveFirst, m_services.title, PromptIcon::None);
+        return;
+    }
+    if (savefile::ListBackups(fullPath, savefile::BackupsFolder()).empty()) {
         m_services.prompts.Message(this, kNoBackups, m_services.title, PromptIcon::None);
         return;
     }
@@ -350,25 +371,25 @@ bool CReseedDlg::OnRestoreBackup(const std::string& copyPath, const QString& mad
     bool restored = false;
     RunCommand([&] {
         restored = savefile::RestoreBackup(path, copyPath, *this) == savefile::RestoreOutcome::Restored;
-        if (restored)
-            OnReload();
+        if (restored) {
+            OnReload();  // which also clears the unsaved-changes flag
+            m_strStatus = kRestoredStatus.arg(made);
+            UpdateData(false);
+        }
     });
     return restored;
 }
 
 void CReseedDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    ShowWindowMenu(event->globalPos());
+    ShowWindowMenu(event->reason() == QContextMenuEvent::Keyboard ? WindowMenuPosition() : event->globalPos());
 }
 
-bool CReseedDlg::eventFilter(QObject* watched, QEvent* event)
+QPoint CReseedDlg::WindowMenuPosition() const
 {
-    if (event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        ShowWindowMenu(static_cast<QWidget*>(watched)->mapToGlobal(QPoint(0, 0)));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    // Under the control with the focus, as a menu opened from it would be.
+    const QWidget* focus = focusWidget() ? focusWidget() : this;
+    return focus->mapToGlobal(QPoint(0, focus->height()));
 }
 
 void CReseedDlg::keyPressEvent(QKeyEvent* event)

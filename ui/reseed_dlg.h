@@ -64,7 +64,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -84,6 +83,7 @@ private:
     void OnChangeSeedOrName();
     void OnDestroy();
     void ShowWindowMenu(const QPoint& globalPos);
+    QPoint WindowMenuPosition() const;
     void OnShowBackups();
     void ShowBackups();
     bool OnRestoreBackup(const std::string& copyPath, const QString& made);

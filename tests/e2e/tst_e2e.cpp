@@ -527,13 +527,15 @@ void TestEndToEnd::windowMenuFromKeyboardAndMouse_data()
 
 void TestEndToEnd::windowMenuFromKeyboardAndMouse()
 {
-    // The window menu's last item is About, however the menu is opened.
+    // The window menu's last item is About, however the menu is opened
+    // (the keys on a button: in a field they open the field's own menu).
     QFETCH(QString, how);
     RememberSave("menu/Game00.sav");
     Start();
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
     m_x.Focus(m_window);
+    m_x.Keys({"Tab"});  // from the path field to Browse
     if (how == "click")
         m_x.Run("xdotool", {"mousemove", "--window", QString::number(m_window), "20", "20", "click", "3"});
     else
@@ -569,10 +571,7 @@ void TestEndToEnd::restoreABackup()
     const QString backupsTitle = QStringLiteral("^Backups of Game00\\.sav$");
     const auto showBackups = [&] {
         m_x.Focus(m_window);
-        m_x.Keys({"shift+F10"});
-        if (!m_x.WaitForWindowCount(m_program.processId(), 2))
-            return qulonglong{0};  // no menu came up
-        m_x.Keys({"Up", "Up", "Return"});  // About, then Show Backups above the separator
+        m_x.Keys({"ctrl+b"});
         return m_x.WaitForWindow(backupsTitle, 5000);
     };
     qulonglong backups = showBackups();
@@ -596,7 +595,7 @@ void TestEndToEnd::restoreABackup()
     QTRY_COMPARE(ReadFile(save), MakeSave());
     QTRY_VERIFY(!m_x.IsWindowShown(backupsTitle));
     QCOMPARE(Field(5), QString("Bob"));
-    QCOMPARE(Field(6), QString("Dungeon can be reset."));
+    QVERIFY2(Field(6).startsWith("Restored the copy made "), qPrintable(Field(6)));
 
     // The save it replaced is the newest copy now.
     QDir folder(m_home.filePath("data/lanternmoss/backups"));
