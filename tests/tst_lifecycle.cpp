@@ -466,9 +466,11 @@ void TestLifecycle::saveQuestionHasNoOtherWayOut()
     QFETCH(bool, yes);
     QStringList buttons;
     bool stillUp = false;
+    bool closeBox = true;
     WhenUp([&](QWidget* up) {
         auto* box = qobject_cast<QMessageBox*>(up);
         QVERIFY(box);
+        closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
         for (QAbstractButton* button : box->buttons())
             buttons << button->text();
         if (first == "Enter") {
@@ -486,6 +488,7 @@ void TestLifecycle::saveQuestionHasNoOtherWayOut()
     WidgetPrompts prompts;
     QCOMPARE(prompts.AskYesNo(nullptr, kSaveQuestion, "Exit", defaultButton), yes);
     QVERIFY(stillUp || first == "Enter");
+    QVERIFY(!closeBox);  // the window manager greys or leaves out its close button
     buttons.sort();
     QCOMPARE(buttons, QStringList({"&No", "&Yes"}));
 }

@@ -104,6 +104,9 @@ public:
     YesNoBox(const QString& caption, const QString& text, QWidget* parent)
         : CaptionedMessageBox(NoIcon, caption, text, Yes | No, parent)
     {
+        // Only Yes or No answers: the window manager greys its close button.
+        setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
 
 protected:

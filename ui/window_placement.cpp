@@ -69,6 +69,21 @@ std::optional<QMargins> FrameExtents(const X11& x, xcb_window_t window)
     return margins;
 }
 
+// The rectangle moved, as little as it can be, to lie inside the area; its
+// top left corner stays inside when it is the larger.
+QRect InsideArea(QRect rect, const QRect& area)
+{
+    if (rect.right() > area.right())
+        rect.moveRight(area.right());
+    if (rect.bottom() > area.bottom())
+        rect.moveBottom(area.bottom());
+    if (rect.left() < area.left())
+        rect.moveLeft(area.left());
+    if (rect.top() < area.top())
+        rect.moveTop(area.top());
+    return rect;
+}
+
 // Places the window each time it is shown: centred with the frame the
 // window manager reports, as soon as it reports it. Asked for before the
 // window is mapped, the frame is often known by then; otherwise the window
@@ -195,7 +210,11 @@ private:
         m_frame = frame;
         QRect outer(QPoint(), m_window->size().grownBy(*frame));
         const QWidget* parent = m_window->parentWidget();
-        outer.moveCenter((parent ? parent->window()->frameGeometry() : ScreenAreaOf(m_window)).center());
+        const QWidget* over = parent ? parent->window() : nullptr;
+        outer.moveCenter((over ? over->frameGeometry() : ScreenAreaOf(m_window)).center());
+        // Then inside the work area, frame and all: an owner near a
+        // screen's edge must not push its box's buttons off it.
+        outer = InsideArea(outer, ScreenAreaOf(over ? over : m_window));
         // The window inside the frame, placed by its own position: Qt may
         // not know the frame yet, and its frame position is a guess till then.
         const QPoint inside = outer.topLeft() + QPoint(frame->left(), frame->top());
@@ -233,6 +252,11 @@ void CentreWithFrame(QWidget* window)
 
 QRect ScreenAreaOf(const QWidget* window)
 {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // The screen under the window's middle: Qt's screen of a window that is
+    // not shown yet is the primary one.
+    const QRect frame = window->isVisible() ? window->frameGeometry() : window->geometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen->availableGeometry();
 }

@@ -14,8 +14,8 @@
 class QWidget;
 
 // Each time `window` is shown, its frame is centred over its parent's window
-// frame, or on the screen when it has no parent, once the window manager
-// has reported it; never later again. Where no window manager says
+// frame, or on the screen when it has no parent, and then moved inside the
+// work area, once the window manager has reported it; never later again. Where no window manager says
 // anything, the window stays where Qt put it.
 void CentreWithFrame(QWidget* window);
 

@@ -60,6 +60,8 @@ private slots:
     void restoreABackup();
     void placementUnderAWindowManager();
     void windowMovedByTheUserStays();
+    void windowsStayInsideTheScreen_data();
+    void windowsStayInsideTheScreen();
 
 private:
     void Start(const QStringList& arguments = {});
@@ -635,6 +637,58 @@ void TestEndToEnd::windowMovedByTheUserStays()
     QTest::qWait(2000);
     QCOMPARE(m_x.FrameGeometry(m_window), moved);
     QVERIFY2(OffCentre(moved, QRect(QPoint(0, 0), m_x.ScreenSize())) > 100, qPrintable(Describe(moved)));
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::windowsStayInsideTheScreen_data()
+{
+    QTest::addColumn<QPoint>("corner");  // where the main window is moved, as a fraction of the screen
+    QTest::newRow("top left") << QPoint(0, 0);
+    QTest::newRow("top right") << QPoint(1, 0);
+    QTest::newRow("bottom left") << QPoint(0, 1);
+    QTest::newRow("bottom right") << QPoint(1, 1);
+}
+
+void TestEndToEnd::windowsStayInsideTheScreen()
+{
+    // With the main window moved into a corner, the About box and a message
+    // box, centred over it, are moved inside the screen, frames and all.
+    QFETCH(QPoint, corner);
+    QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
+    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
+    const QRect screen(QPoint(0, 0), m_x.ScreenSize());
+    RememberSave("corner/Game00.sav");
+    Start();
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QTest::qWait(500);
+    const QRect before = m_x.FrameGeometry(m_window);
+    const QPoint to(corner.x() * (screen.width() - before.width() + 40) - 20,
+                    corner.y() * (screen.height() - before.height() + 40) - 20);
+    m_x.Run("xdotool", {"windowmove", "--sync", QString::number(m_window), QString::number(to.x()),
+                        QString::number(to.y())});
+    const auto inside = [&](qulonglong box) {
+        const QRect frame = m_x.FrameGeometry(box);
+        return screen.contains(frame) ? QString() : Describe(frame);
+    };
+
+    m_x.Focus(m_window);
+    m_x.Keys({"Tab", "shift+F10"});  // on Browse
+    QVERIFY2(m_x.WaitForWindowCount(m_program.processId(), 2), "no menu came up");
+    m_x.Keys({"Up", "Return"});  // About, the menu's last item
+    const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$");
+    QVERIFY(about);
+    QTRY_VERIFY2_WITH_TIMEOUT(inside(about).isEmpty(), qPrintable(inside(about)), 6000);
+    QVERIFY(PressUntilGone(about, "^About Lanternmoss$", "Escape"));
+
+    m_x.Focus(m_window);
+    m_x.Keys({"ctrl+b"});  // no copies yet: a message box
+    const qulonglong message = m_x.WaitForWindow(kTitled);
+    QVERIFY(message);
+    QTRY_VERIFY2_WITH_TIMEOUT(inside(message).isEmpty(), qPrintable(inside(message)), 6000);
+    QVERIFY(PressUntilGone(message, kTitled, "Return"));
     m_x.Focus(m_window);
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
