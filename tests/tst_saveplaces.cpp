@@ -176,6 +176,7 @@ private slots:
     void chooserStart();
     void sidebarLabelsTheSaveFolders();
     void chooserFileTypes();
+    void chooserDetailColumnsWhole();
     void sidebarTakesSavesFoundLater();
     void sidebarWidthHasACap();
     void chooserNeverWaitsForTheLook();
@@ -308,6 +309,43 @@ void TestSavePlaces::chooserFileTypes()
     QCOMPARE(shown, (QList<QStringList>{{"Game00.sav"}, {"Game00.sav", "README", "notes.txt"}}));
 }
 
+void TestSavePlaces::chooserDetailColumnsWhole()
+{
+    // In the detail view, a save's type is "Diablo save", and size, type and
+    // date show whole, side by side, at the chooser's first width.
+    ForgetChooserState();
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Game00.sav"), MakeSave());
+    WriteFile(dir.filePath("notes.txt"), "x");
+    QString saveType;
+    QString cut;
+    WhenUp([&](QWidget* up) {
+        auto* chooser = qobject_cast<QFileDialog*>(up);
+        QVERIFY(chooser);
+        const auto close = qScopeGuard([chooser] { chooser->reject(); });
+        chooser->setViewMode(QFileDialog::Detail);
+        chooser->selectNameFilter(chooser->nameFilters().at(1));
+        auto* tree = chooser->findChild<QTreeView*>("treeView");
+        QVERIFY(tree);
+        QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex name = tree->model()->index(row, 0, tree->rootIndex());
+            if (name.data().toString() == "Game00.sav")
+                QTRY_VERIFY(!(saveType = name.siblingAtColumn(2).data().toString()).isEmpty());
+        }
+        QCoreApplication::processEvents();
+        const QHeaderView* header = tree->header();
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->sectionSize(column) < static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column))
+                cut += QString(" column %1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column));
+        }
+        if (header->length() > tree->viewport()->width())
+            cut += QString(" all: %1 > %2").arg(header->length()).arg(tree->viewport()->width());
+    });
+    QCOMPARE(WidgetPrompts().ChooseSaveFile(nullptr, {dir.path(), {}}), std::nullopt);
+    QCOMPARE(saveType, QString("Diablo save"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
 
 void TestSavePlaces::sidebarTakesSavesFoundLater()
 {

@@ -3,6 +3,7 @@
 
 #include "ui/prompts.h"
 
+#include "ui/chooser_columns.h"
 #include "ui/chooser_places.h"
 #include "ui/chooser_sidebar.h"
 #include "ui/stuck_threads.h"
@@ -166,6 +167,7 @@ std::optional<QString> WidgetPrompts::ChooseSaveFile(QWidget* parent, const Choo
     dialog.setNameFilters({QStringLiteral("SAV *.sav (*.sav)"), QStringLiteral("All Files *.* (*)")});
     dialog.setDefaultSuffix(QStringLiteral("sav"));
     dialog.setFilter(dialog.filter() | QDir::Hidden);
+    FitColumns(dialog);
     // The process's own folder is never changed: a relative path must keep
     // naming the same file.
     dialog.setDirectory(!m_lastFolder.isEmpty() && IsAnsweringFolder(m_lastFolder) ? m_lastFolder : places.startFolder);
