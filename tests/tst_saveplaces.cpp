@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QTreeWidget>
 #include <QDir>
@@ -184,6 +185,7 @@ private slots:
     void showBackups();
     void backupsShownOnOpen();
     void backupsByCtrlB();
+    void backupsWindowNamesTheSave();
     void backupsListed();
     void restoreFromTheWindow_data();
     void restoreFromTheWindow();
@@ -542,6 +544,37 @@ void TestSavePlaces::backupsByCtrlB()
     QTest::keyClick(f.edit("IDC_NAME"), Qt::Key_B, Qt::ControlModifier);
     QTRY_COMPARE(title, "Backups of Game00.sav");
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSavePlaces::backupsWindowNamesTheSave()
+{
+    // Above the list, the save's full path, cut in its middle where it is
+    // too long, and the label of the save the look finds there.
+    DialogFixture f;
+    const QString folder = f.dir.filePath(QString(60, 'd') + "/" + QString(60, 'e') + "/Save");
+    QVERIFY(QDir().mkpath(folder));
+    const QString save = folder + "/Game00.sav";
+    WriteFile(save, MakeSave());
+    f.settings.RememberSavePath(save);
+    MakeCopy(save, MakeSave(), QDateTime::currentDateTime());
+    f.found = {{QFile::encodeName(save).toStdString(), "Diablo \u2014 Steam 2000", 0}};
+    CReseedDlg& dlg = f.open();
+    QString shown;
+    QString whole;
+    WhenBackupsUp([&](CBackupsDlg* backups) {
+        auto* line = backups->findChild<QLabel*>("IDC_SAVE_PATH");
+        QVERIFY(line);
+        QTRY_VERIFY(line->text().endsWith("(Diablo \u2014 Steam 2000)"));
+        shown = line->text();
+        whole = line->accessibleName();
+        backups->reject();
+    });
+    ShowBackups(dlg);
+    QTRY_VERIFY(!whole.isEmpty());
+    QCOMPARE(whole, save + " (Diablo \u2014 Steam 2000)");
+    QVERIFY2(shown.startsWith("/") && shown.contains(QChar(0x2026))
+                 && shown.endsWith("/Game00.sav (Diablo \u2014 Steam 2000)"),
+             qPrintable(shown));
 }
 
 void TestSavePlaces::backupsListed()

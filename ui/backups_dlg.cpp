@@ -9,12 +9,15 @@
 #include "savefile/save_restore.h"
 #include "ui/field_names.h"
 #include "ui/prompts.h"
+#include "ui/save_path_line.h"
+#include "ui/save_search.h"
 #include "ui/seed_text.h"
 #include "ui/window_placement.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
@@ -76,7 +79,10 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
     m_restoreButton->setDefault(true);
     m_restoreButton->setEnabled(false);
 
+    // Every save is "Game00.sav": the line says which this is.
+    m_pathLine = new SavePathLine(QFile::decodeName(m_fullPath.c_str()), this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pathLine);
     layout->addWidget(m_list);
     layout->addWidget(buttons);
 
@@ -92,10 +98,32 @@ CBackupsDlg::CBackupsDlg(DialogServices services, const std::string& fullPath, R
         m_list->resizeColumnToContents(column);
     const int listWidth = m_list->header()->length() + 2 * m_list->frameWidth();
     m_list->setMinimumWidth(std::min(listWidth + fontMetrics().averageCharWidth() * 4, 640));
+    // Room for the save's path as well, up to half the screen; a longer one is cut.
+    const int pathWidth = fontMetrics().horizontalAdvance(m_pathLine->WholeText()) + 2 * layout->contentsMargins().left();
+    resize(std::max(sizeHint().width(), std::min(pathWidth, ScreenAreaOf(this).width() / 2)), sizeHint().height());
     // The newest copy is the one most often wanted back.
     if (m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
     m_list->setFocus();
+    LookForLabel();
+}
+
+CBackupsDlg::~CBackupsDlg() = default;
+
+void CBackupsDlg::LookForLabel()
+{
+    if (!m_services.findSaves)
+        return;
+    m_search = std::make_unique<SaveSearch>(m_services.findSaves);
+    const QFileInfo ours(QFile::decodeName(m_fullPath.c_str()));
+    const auto take = [this, ours](const finder::FoundSave& save) {
+        // The look may reach it by another way (~/.steam links to the library).
+        if (save.path == m_fullPath || QFileInfo(QFile::decodeName(save.path.c_str())) == ours)
+            m_pathLine->SetFoundLabel(QString::fromStdString(save.label));
+    };
+    connect(m_search.get(), &SaveSearch::saveFound, this, take);
+    for (const finder::FoundSave& save : m_search->FirstSaves(std::chrono::milliseconds(0)))
+        take(save);
 }
 
 void CBackupsDlg::FillList()

@@ -8,10 +8,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QPushButton;
 class QTreeWidget;
+class SavePathLine;
+class SaveSearch;
 
 // The backups of one save, newest first, each with when it was made and the
 // name and seed it holds. Restores one through the main window, or opens
@@ -29,15 +32,19 @@ public:
     // `fullPath`: the save's full path, as the file system names it.
     CBackupsDlg(DialogServices services, const std::string& fullPath, RestoreCommand restore,
                 QWidget* parent = nullptr);
+    ~CBackupsDlg() override;
 
 private:
     void FillList();
     void OnRestore();
     void OnOpenFolder();
+    void LookForLabel();
 
     DialogServices m_services;
     std::string m_fullPath;
     RestoreCommand m_restore;
+    SavePathLine* m_pathLine = nullptr;
+    std::unique_ptr<SaveSearch> m_search;  // for the save's label
     QTreeWidget* m_list = nullptr;
     QPushButton* m_restoreButton = nullptr;
 };
