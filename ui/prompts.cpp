@@ -3,6 +3,7 @@
 
 #include "ui/prompts.h"
 
+#include "ui/caption_fit.h"
 #include "ui/chooser_columns.h"
 #include "ui/chooser_places.h"
 #include "ui/chooser_sidebar.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -38,16 +40,22 @@ QMessageBox::Icon BoxIcon(PromptIcon icon)
 // The window manager cuts a caption that is wider than its window, and Qt
 // grows a box for its caption only up to the screen's width less 480 px. As
 // the platform's own boxes do, these grow to show the caption whole, up to
-// the screen's width; the title bar also holds the icon and the buttons.
+// the work area's width, measured again once the window manager reports the
+// frame it draws; a longer caption is cut in the middle. Each box is centred
+// over its owner.
 class CaptionedMessageBox : public QMessageBox {
 public:
     // Texts hold paths and names as they are: shown as plain text, never
     // as markup.
     CaptionedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons,
                         QWidget* parent)
-        : QMessageBox(icon, caption, text, buttons, parent)
+        : QMessageBox(icon, caption, text, buttons, parent), m_caption(caption)
     {
         setTextFormat(Qt::PlainText);
+        CentreWithFrame(this, [this](const QMargins& frame) {
+            m_frame = frame;
+            WidenForCaption();
+        });
     }
 
 protected:
@@ -62,18 +70,21 @@ protected:
 private:
     void WidenForCaption()
     {
-        QFont titleFont = font();
-        titleFont.setBold(true);
-        const QFontMetrics metrics(titleFont);
-        const int wanted = std::min(metrics.horizontalAdvance(windowTitle()) + 4 * metrics.height(),
-                                    ScreenAreaOf(this).width());
-        if (width() >= wanted)
+        const CaptionFit fit = FitCaption(m_caption, m_frame, ScreenAreaOf(this).width(), font());
+        if (windowTitle() != fit.caption)
+            setWindowTitle(fit.caption);
+        const int wanted = fit.width;
+        // A cut caption takes the whole width, and no more once the frame is known.
+        if (width() >= wanted && (fit.caption == m_caption || width() == wanted))
             return;
         layout()->activate();
         setFixedSize(wanted, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted)
                                                            : layout()->totalMinimumSize().height());
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);  // or Qt sizes it back
     }
+
+    QString m_caption;
+    std::optional<QMargins> m_frame;
 };
 
 // A message box in which F1 asks for the box's own help topic.
@@ -137,7 +148,6 @@ void WidgetPrompts::Message(QWidget* parent, const QString& text, const QString&
         help = [this, helpId] { m_help(kPromptHelpBase + helpId); };
     QWidget* owner = Owner(parent);
     HelpfulMessageBox box(BoxIcon(icon), caption, text, owner, std::move(help));
-    CentreWithFrame(&box);
     box.exec();
 }
 
@@ -147,7 +157,6 @@ bool WidgetPrompts::AskYesNo(QWidget* parent, const QString& text, const QString
     QWidget* owner = Owner(parent);
     YesNoBox box(caption, text, owner);
     box.setDefaultButton(defaultButton == PromptDefault::Yes ? QMessageBox::Yes : QMessageBox::No);
-    CentreWithFrame(&box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -53,7 +53,8 @@ const X11* Connection()
     return x11 ? &*x11 : nullptr;
 }
 
-// The frame the window manager put, or will put, around the window.
+// The frame the window manager put, or will put, around the window, in the
+// X server's pixels.
 std::optional<QMargins> FrameExtents(const X11& x, xcb_window_t window)
 {
     const xcb_get_property_cookie_t cookie
@@ -91,7 +92,8 @@ QRect InsideArea(QRect rect, const QRect& area)
 // polls, and a window the user moved is never moved again.
 class FramePlacement : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit FramePlacement(QWidget* window) : QObject(window), m_window(window)
+    FramePlacement(QWidget* window, std::function<void(const QMargins&)> onFrame)
+        : QObject(window), m_window(window), m_onFrame(std::move(onFrame))
     {
         window->installEventFilter(this);
     }
@@ -109,6 +111,7 @@ protected:
         switch (event->type()) {
         case QEvent::Show:  // sent before the window is mapped
             m_frame.reset();
+            m_reported.reset();
             m_placedAt.reset();
             m_seen = {m_window->geometry().topLeft()};
             m_settled = false;
@@ -154,7 +157,7 @@ protected:
         const X11* x = Connection();
         if (x && property->window == m_id && property->atom == x->frameExtents
             && property->state == XCB_PROPERTY_NEW_VALUE) {
-            m_frame = FrameExtents(*x, m_id);
+            m_reported = Logical(FrameExtents(*x, m_id));
             PlaceSoon();
         }
         return false;
@@ -182,7 +185,8 @@ private:
         xcb_flush(x->connection);
         // Known already (the window was framed before, or the window
         // manager was quick): placed before it is mapped.
-        PlaceWith(FrameExtents(*x, m_id));
+        m_reported = Logical(FrameExtents(*x, m_id));
+        PlaceWith(m_reported);
     }
 
     // Once the events at hand are handled: Qt has taken in the frame, and
@@ -196,7 +200,7 @@ private:
             this,
             [this] {
                 m_placeSoon = false;
-                PlaceWith(m_frame);
+                PlaceWith(m_reported);
             },
             Qt::QueuedConnection);
     }
@@ -207,7 +211,10 @@ private:
             return;
         // Heard on while shown: a window manager may first report an
         // estimate, then the frame it drew.
+        const bool news = m_frame != frame;
         m_frame = frame;
+        if (news && m_onFrame)
+            m_onFrame(*frame);  // may resize the window, which places it again
         QRect outer(QPoint(), m_window->size().grownBy(*frame));
         const QWidget* parent = m_window->parentWidget();
         const QWidget* over = parent ? parent->window() : nullptr;
@@ -225,6 +232,16 @@ private:
             m_window->windowHandle()->setPosition(inside);
     }
 
+    // In the window's own pixels, which Qt scales (QT_SCALE_FACTOR=2).
+    std::optional<QMargins> Logical(const std::optional<QMargins>& frame) const
+    {
+        const qreal ratio = m_window->devicePixelRatioF();
+        if (!frame || ratio == 1.0)
+            return frame;
+        const auto scaled = [ratio](int side) { return qRound(side / ratio); };
+        return QMargins(scaled(frame->left()), scaled(frame->top()), scaled(frame->right()), scaled(frame->bottom()));
+    }
+
     void StopListening()
     {
         if (m_listening)
@@ -233,9 +250,11 @@ private:
     }
 
     QWidget* m_window;
+    std::function<void(const QMargins&)> m_onFrame;
     xcb_window_t m_id = XCB_NONE;
     bool m_listening = false;
-    std::optional<QMargins> m_frame;    // once reported
+    std::optional<QMargins> m_frame;    // placed with
+    std::optional<QMargins> m_reported; // last reported
     std::optional<QPoint> m_placedAt;   // the window inside its frame, where it was last put
     QList<QPoint> m_seen;               // where it was before, by Qt, the window manager or us
     bool m_settled = false;             // it has been there since
@@ -245,9 +264,9 @@ private:
 
 }  // namespace
 
-void CentreWithFrame(QWidget* window)
+void CentreWithFrame(QWidget* window, std::function<void(const QMargins& frame)> onFrame)
 {
-    new FramePlacement(window);
+    new FramePlacement(window, std::move(onFrame));
 }
 
 QRect ScreenAreaOf(const QWidget* window)

@@ -9,7 +9,10 @@
 // is placed once, so that the frame it reports (_NET_FRAME_EXTENTS), title
 // bar included, sits in the middle.
 
+#include <QMargins>
 #include <QRect>
+
+#include <functional>
 
 class QWidget;
 
@@ -17,7 +20,9 @@ class QWidget;
 // frame, or on the screen when it has no parent, and then moved inside the
 // work area, once the window manager has reported it; never later again. Where no window manager says
 // anything, the window stays where Qt put it.
-void CentreWithFrame(QWidget* window);
+// `onFrame` hears the frame each time the window manager reports it, before
+// the window is placed with it: a window may size itself to it.
+void CentreWithFrame(QWidget* window, std::function<void(const QMargins& frame)> onFrame = {});
 
 // The screen's available area, for a window that stands alone.
 QRect ScreenAreaOf(const QWidget* window);

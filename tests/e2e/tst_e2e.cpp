@@ -62,9 +62,12 @@ private slots:
     void windowMovedByTheUserStays();
     void windowsStayInsideTheScreen_data();
     void windowsStayInsideTheScreen();
+    void captionsWholeOrCutInTheMiddle_data();
+    void captionsWholeOrCutInTheMiddle();
 
 private:
     void Start(const QStringList& arguments = {});
+    QList<int> FrameExtents(qulonglong window);
     // A save at `relative` in the test's home, remembered as a previous run would have.
     QString RememberSave(const QString& relative);
     bool WaitForExit();
@@ -519,6 +522,17 @@ QString Describe(const QRect& r)
 
 }  // namespace
 
+// The frame the window manager reports around the window: left, right,
+// top, bottom; empty before it does.
+QList<int> TestEndToEnd::FrameExtents(qulonglong window)
+{
+    const QString reply = m_x.Run("xprop", {"-id", QString::number(window), "_NET_FRAME_EXTENTS"});
+    QList<int> extents;
+    for (const auto& match : QRegularExpression("(\\d+)").globalMatch(reply.section('=', 1)))
+        extents << match.captured(1).toInt();
+    return extents;
+}
+
 void TestEndToEnd::windowMenuFromKeyboardAndMouse_data()
 {
     QTest::addColumn<QString>("how");
@@ -694,6 +708,79 @@ void TestEndToEnd::windowsStayInsideTheScreen()
     QVERIFY(WaitForExit());
 }
 
+void TestEndToEnd::captionsWholeOrCutInTheMiddle_data()
+{
+    QTest::addColumn<QString>("kind");  // of box
+    QTest::addColumn<int>("folders");   // how many 20-letter folders the save's path has
+    QTest::newRow("application title") << "title" << 1;
+    QTest::newRow("short path") << "path" << 1;
+    QTest::newRow("long path") << "path" << 4;
+    QTest::newRow("very long path") << "path" << 40;
+}
+
+void TestEndToEnd::captionsWholeOrCutInTheMiddle()
+{
+    // Under openbox, whose title bar holds an icon and three buttons beside
+    // the caption: a box is wide enough for its caption, or as wide as the
+    // screen with the caption cut in the middle, the file name kept.
+    QFETCH(QString, kind);
+    QFETCH(int, folders);
+    QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
+    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
+    QString relative;
+    for (int i = 0; i < folders; ++i)
+        relative += QString(20, QChar('a' + i % 26)) + "/";
+    const QString save = RememberSave(relative + "Game00.sav");
+    std::optional<FileHolder> game;
+    if (kind == "path")
+        game.emplace(save, FileHolder::Mode::Open);  // "Couldn't open file!", captioned with the path
+    Start();
+    qulonglong box = 0;
+    if (kind == "title") {
+        m_window = m_x.WaitForWindow(kMainWindow);
+        QVERIFY(m_window);
+        m_x.Focus(m_window);
+        m_x.Keys({"ctrl+b"});  // no copies yet: a box captioned "lanternmoss"
+        box = m_x.WaitForWindow(kTitled);
+    } else {
+        box = m_x.WaitForWindow("^/.*/Game00\\.sav$");
+    }
+    QVERIFY(box);
+    const QString whole = kind == "title" ? QString("lanternmoss") : save;
+    const QRect screen(QPoint(0, 0), m_x.ScreenSize());
+    // The caption, and the icon and three buttons as wide as the title bar
+    // is high, with the frame's sides.
+    QFont titleFont;
+    titleFont.setBold(true);
+    QList<int> frame;  // left, right, top, bottom
+    QTRY_VERIFY((frame = FrameExtents(box)).size() == 4);
+    // The caption is measured in the program's pixels; the frame and the
+    // screen come in the X server's.
+    const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1;
+    const int needed = qRound(QFontMetrics(titleFont).horizontalAdvance(whole) * scale) + 4 * frame[2] + frame[0] + frame[1];
+    QString shown;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (shown = m_x.Run("xdotool", {"getwindowname", QString::number(box)}).trimmed(),
+         shown == whole ? m_x.FrameGeometry(box).width() >= needed
+                        : m_x.FrameGeometry(box).width() >= screen.width() - 2 && needed > screen.width()),
+        qPrintable(shown + " in " + Describe(m_x.FrameGeometry(box))), 6000);
+    if (shown != whole) {
+        const QStringList halves = shown.split(QChar(0x2026));
+        QCOMPARE(halves.size(), 2);
+        QVERIFY(whole.startsWith(halves[0]) && whole.endsWith(halves[1]));
+        QVERIFY2(halves[1].endsWith("/Game00.sav"), qPrintable(shown));
+    }
+    QVERIFY(screen.contains(m_x.FrameGeometry(box)));
+    QVERIFY(PressUntilGone(box, "^" + QRegularExpression::escape(shown) + "$", "Return"));
+    game.reset();
+    if (!m_window)
+        m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
 void TestEndToEnd::placementUnderAWindowManager()
 {
     // Under openbox, which reports its frames: boxes before the window are
@@ -715,14 +802,15 @@ void TestEndToEnd::placementUnderAWindowManager()
     {
         FileHolder game(save, FileHolder::Mode::Open);
         Start();
-        const qulonglong message = m_x.WaitForWindow("^" + QRegularExpression::escape(save) + "$");
+        const QString captioned = "^/.*/Game00\\.sav$";  // whole, or cut in the middle
+        const qulonglong message = m_x.WaitForWindow(captioned);
         QVERIFY(message);
         // Given a moment to learn its frame and settle.
         QTRY_VERIFY2_WITH_TIMEOUT(OffCentre(m_x.FrameGeometry(message), screen) <= 2,
                                   qPrintable(Describe(m_x.FrameGeometry(message))), 6000);
         const QRect box = m_x.FrameGeometry(message);
         QVERIFY2(box.width() >= captionWidth, qPrintable(Describe(box)));  // not cut to "/t…av"
-        QVERIFY(PressUntilGone(message, "^" + QRegularExpression::escape(save) + "$", "Return"));
+        QVERIFY(PressUntilGone(message, captioned, "Return"));
     }
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
