@@ -311,8 +311,10 @@ void CReseedDlg::OnSysCommand(unsigned id)
     } else if ((id & 0xFFF0) == IDM_SHOWBACKUPS) {
         OnShowBackups();
     } else if ((id & 0xFFF0) == SC_MOVE) {
-        if (windowHandle())
-            windowHandle()->startSystemMove();  // where the window manager offers it
+        // By the arrow keys, as the item is chosen from the menu; by the
+        // mouse where the window manager offers only that.
+        if (!StartKeyboardMove(this) && windowHandle())
+            windowHandle()->startSystemMove();
     } else if ((id & 0xFFF0) == SC_CLOSE) {
         reject();
     }

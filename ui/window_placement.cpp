@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -26,6 +27,8 @@ struct X11 {
     xcb_window_t root = XCB_NONE;
     xcb_atom_t requestFrameExtents = XCB_NONE;
     xcb_atom_t frameExtents = XCB_NONE;
+    xcb_atom_t moveResize = XCB_NONE;
+    xcb_atom_t supported = XCB_NONE;
 };
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
@@ -48,6 +51,8 @@ const X11* Connection()
         x.root = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data->root;
         x.requestFrameExtents = Atom(x.connection, "_NET_REQUEST_FRAME_EXTENTS");
         x.frameExtents = Atom(x.connection, "_NET_FRAME_EXTENTS");
+        x.moveResize = Atom(x.connection, "_NET_WM_MOVERESIZE");
+        x.supported = Atom(x.connection, "_NET_SUPPORTED");
         return x;
     }();
     return x11 ? &*x11 : nullptr;
@@ -267,6 +272,44 @@ private:
 void CentreWithFrame(QWidget* window, std::function<void(const QMargins& frame)> onFrame)
 {
     new FramePlacement(window, std::move(onFrame));
+}
+
+bool StartKeyboardMove(QWidget* window)
+{
+    const X11* x = Connection();
+    if (!x || x->moveResize == XCB_NONE || !window->isVisible())
+        return false;
+    // Offered only where the window manager lists it as supported.
+    const xcb_get_property_cookie_t cookie
+        = xcb_get_property(x->connection, 0, x->root, x->supported, XCB_ATOM_ATOM, 0, 1024);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(x->connection, cookie, nullptr);
+    bool offered = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        offered = std::find(atoms, atoms + xcb_get_property_value_length(reply) / 4, x->moveResize)
+            != atoms + xcb_get_property_value_length(reply) / 4;
+    }
+    std::free(reply);
+    if (!offered)
+        return false;
+
+    constexpr uint32_t kMoveKeyboard = 10;  // _NET_WM_MOVERESIZE_MOVE_KEYBOARD
+    constexpr uint32_t kNormalApplication = 1;
+    const QPoint at = window->mapToGlobal(window->rect().center()) * window->devicePixelRatioF();
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window->winId());
+    request.type = x->moveResize;
+    request.data.data32[0] = static_cast<uint32_t>(at.x());
+    request.data.data32[1] = static_cast<uint32_t>(at.y());
+    request.data.data32[2] = kMoveKeyboard;
+    request.data.data32[3] = 0;  // no button
+    request.data.data32[4] = kNormalApplication;
+    xcb_send_event(x->connection, 0, x->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(x->connection);
+    return true;
 }
 
 QRect ScreenAreaOf(const QWidget* window)

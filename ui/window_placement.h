@@ -24,5 +24,9 @@ class QWidget;
 // the window is placed with it: a window may size itself to it.
 void CentreWithFrame(QWidget* window, std::function<void(const QMargins& frame)> onFrame = {});
 
+// Asks the window manager to let the user move the window with the arrow
+// keys (_NET_WM_MOVERESIZE_MOVE_KEYBOARD); false where none offers it.
+bool StartKeyboardMove(QWidget* window);
+
 // The screen's available area, for a window that stands alone.
 QRect ScreenAreaOf(const QWidget* window);

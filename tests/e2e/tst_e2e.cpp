@@ -62,6 +62,7 @@ private slots:
     void windowMovedByTheUserStays();
     void windowsStayInsideTheScreen_data();
     void windowsStayInsideTheScreen();
+    void moveByKeyboard();
     void captionsWholeOrCutInTheMiddle_data();
     void captionsWholeOrCutInTheMiddle();
 
@@ -703,6 +704,31 @@ void TestEndToEnd::windowsStayInsideTheScreen()
     QVERIFY(message);
     QTRY_VERIFY2_WITH_TIMEOUT(inside(message).isEmpty(), qPrintable(inside(message)), 6000);
     QVERIFY(PressUntilGone(message, kTitled, "Return"));
+    m_x.Focus(m_window);
+    m_x.Keys({"Escape"});
+    QVERIFY(WaitForExit());
+}
+
+void TestEndToEnd::moveByKeyboard()
+{
+    // The window menu's Move, chosen by the keyboard, lets the arrow keys
+    // move the window, as the window manager's own Move does.
+    QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
+    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
+    RememberSave("moving/Game00.sav");
+    Start();
+    m_window = m_x.WaitForWindow(kMainWindow);
+    QVERIFY(m_window);
+    QTest::qWait(500);
+    const QRect before = m_x.FrameGeometry(m_window);
+    m_x.Focus(m_window);
+    m_x.Keys({"Tab", "shift+F10"});  // on Browse
+    QVERIFY2(m_x.WaitForWindowCount(m_program.processId(), 2), "no menu came up");
+    m_x.Keys({"Down", "Return"});  // Move, the first item
+    QTest::qWait(300);
+    m_x.Keys({"Right", "Right", "Right", "Down", "Down", "Return"});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_x.FrameGeometry(m_window).x() > before.x() && m_x.FrameGeometry(m_window).y() > before.y(),
+                              qPrintable(Describe(before) + " to " + Describe(m_x.FrameGeometry(m_window))), 5000);
     m_x.Focus(m_window);
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
