@@ -668,13 +668,16 @@ void TestEndToEnd::windowsStayInsideTheScreen_data()
 
 void TestEndToEnd::windowsStayInsideTheScreen()
 {
-    // With the main window moved into a corner, the About box and a message
-    // box, centred over it, are moved inside the screen, frames and all.
+    // With the main window moved into a corner, the About box, a message
+    // box, the backups window and the chooser, centred over it, are moved
+    // inside the screen, frames and all.
     QFETCH(QPoint, corner);
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
     const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
     const QRect screen(QPoint(0, 0), m_x.ScreenSize());
-    RememberSave("corner/Game00.sav");
+    const QString save = RememberSave("corner/Game00.sav");
+    Start({"--reset", save});  // a copy for the backups window
+    QVERIFY(WaitForExit());
     Start();
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
@@ -690,7 +693,14 @@ void TestEndToEnd::windowsStayInsideTheScreen()
     };
 
     m_x.Focus(m_window);
-    m_x.Keys({"Tab", "shift+F10"});  // on Browse
+    m_x.Keys({"Tab", "Return"});  // Browse, from the path field
+    const qulonglong chooser = m_x.WaitForWindow(kChooser);
+    QVERIFY(chooser);
+    QTRY_VERIFY2_WITH_TIMEOUT(inside(chooser).isEmpty(), qPrintable(inside(chooser)), 6000);
+    QVERIFY(PressUntilGone(chooser, kChooser, "Escape"));
+
+    m_x.Focus(m_window);
+    m_x.Keys({"shift+F10"});  // on Browse still
     QVERIFY2(m_x.WaitForWindowCount(m_program.processId(), 2), "no menu came up");
     m_x.Keys({"Up", "Return"});  // About, the menu's last item
     const qulonglong about = m_x.WaitForWindow("^About Lanternmoss$");
@@ -699,11 +709,19 @@ void TestEndToEnd::windowsStayInsideTheScreen()
     QVERIFY(PressUntilGone(about, "^About Lanternmoss$", "Escape"));
 
     m_x.Focus(m_window);
-    m_x.Keys({"ctrl+b"});  // no copies yet: a message box
-    const qulonglong message = m_x.WaitForWindow(kTitled);
-    QVERIFY(message);
-    QTRY_VERIFY2_WITH_TIMEOUT(inside(message).isEmpty(), qPrintable(inside(message)), 6000);
-    QVERIFY(PressUntilGone(message, kTitled, "Return"));
+    m_x.Keys({"ctrl+b"});
+    const QString backupsTitle = QStringLiteral("^Backups of Game00\\.sav$");
+    const qulonglong backups = m_x.WaitForWindow(backupsTitle);
+    QVERIFY(backups);
+    QTRY_VERIFY2_WITH_TIMEOUT(inside(backups).isEmpty(), qPrintable(inside(backups)), 6000);
+    m_x.Focus(backups);
+    m_x.Keys({"alt+r"});  // Restore asks first: a question box
+    const qulonglong question = m_x.WaitForWindow(kTitled);
+    QVERIFY(question);
+    QTRY_VERIFY2_WITH_TIMEOUT(inside(question).isEmpty(), qPrintable(inside(question)), 6000);
+    QVERIFY(PressUntilGone(question, kTitled, "Return"));  // No
+    QVERIFY(PressUntilGone(backups, backupsTitle, "Escape"));
+
     m_x.Focus(m_window);
     m_x.Keys({"Escape"});
     QVERIFY(WaitForExit());
