@@ -7,8 +7,10 @@
 #include "format/layout.h"
 #include "journal/reset_journal.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +243,49 @@ void InterruptReset(const QString& path, int rangesWritten)
 savefile::ResetValues InterruptedResetValues()
 {
     return {0xA1B2C3D4, "Crashed"};
+}
+
+StoppableMount::StoppableMount(const QString& source, const QString& mount, const QStringList& options)
+    : m_mount(mount)
+{
+    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_skipReason = QStringLiteral("needs root and /dev/fuse to mount a FUSE file system");
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty()) {
+        m_skipReason = QString::fromLatin1(kNoBindfs);
+        return;
+    }
+    QStringList arguments{QStringLiteral("-f")};
+    if (!options.isEmpty())
+        arguments << QStringLiteral("-o") << options.join(QLatin1Char(','));
+    m_server.start(QStringLiteral("bindfs"), arguments << source << mount);
+    QDeadlineTimer deadline(10000);
+    while (m_server.state() != QProcess::NotRunning
+           && QProcess::execute(QStringLiteral("mountpoint"), {QStringLiteral("-q"), mount}) != 0 && !deadline.hasExpired())
+        m_server.waitForFinished(50);
+    if (m_server.state() == QProcess::NotRunning || deadline.hasExpired())
+        m_skipReason = "this machine cannot mount FUSE file systems: " + QString::fromLocal8Bit(m_server.readAllStandardError());
+}
+
+StoppableMount::~StoppableMount()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    kill(pid_t(m_server.processId()), SIGCONT);
+    QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), m_mount});
+    m_server.waitForFinished();
+}
+
+void StoppableMount::Resume()
+{
+    if (m_server.state() != QProcess::NotRunning)
+        kill(pid_t(m_server.processId()), SIGCONT);
+}
+
+bool StoppableMount::Stop()
+{
+    return m_server.state() != QProcess::NotRunning && kill(pid_t(m_server.processId()), SIGSTOP) == 0;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))

@@ -9,6 +9,7 @@
 #include "savefile/save_file.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -105,6 +106,27 @@ int RunAsNobody(const std::function<int()>& body);
 // there: scripts/install-deps leaves it out rather than remove a package.
 inline constexpr const char* kNoBindfs =
     "bindfs is not installed (scripts/install-deps installs it only where no package must go for it)";
+
+// `source` mounted on `mount` by bindfs, a FUSE file system whose server can
+// be stopped, as a network that went away stops answering. Unmounted, its
+// server resumed first, when it goes.
+class StoppableMount {
+public:
+    StoppableMount(const QString& source, const QString& mount, const QStringList& options = {});
+    ~StoppableMount();
+    StoppableMount(const StoppableMount&) = delete;
+    StoppableMount& operator=(const StoppableMount&) = delete;
+
+    // Why it could not be mounted here, for QSKIP; empty once mounted.
+    const QString& skipReason() const { return m_skipReason; }
+    bool Stop();
+    void Resume();
+
+private:
+    QString m_mount;
+    QProcess m_server;
+    QString m_skipReason;
+};
 
 // Gives this process a state folder of its own in /tmp when the one it was
 // given is closed to it, as every real user has one: a state folder that

@@ -475,29 +475,17 @@ void TestCommandLine::stoppedFoldersStopTheCommand()
     // the folder, and the program ends, its question to the folder left.
     QFETCH(QString, folder);
     QFETCH(QStringList, arguments);
-    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
-    if (QStandardPaths::findExecutable("bindfs").isEmpty())
-        QSKIP(kNoBindfs);
     QTemporaryDir dir;
     const QString source = dir.filePath("source");
     const QString mount = dir.filePath(folder);
     QVERIFY(QDir().mkpath(source + "/lanternmoss") && QDir().mkdir(mount));
     QVERIFY(QFile::setPermissions(source + "/lanternmoss", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcess server;
-    server.start("bindfs", {"-f", "-o", "attr_timeout=0,entry_timeout=0", source, mount});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/lanternmoss") || server.state() == QProcess::NotRunning, 10000);
-    if (server.state() == QProcess::NotRunning)
-        QSKIP(qPrintable("this machine cannot mount FUSE file systems: " + server.readAllStandardError()));
-    const auto unmount = qScopeGuard([&] {
-        kill(pid_t(server.processId()), SIGCONT);
-        QProcess::execute("fusermount3", {"-u", mount});
-        server.waitForFinished();
-    });
+    StoppableMount stoppable(source, mount, {"attr_timeout=0", "entry_timeout=0"});
+    if (!stoppable.skipReason().isEmpty())
+        QSKIP(qPrintable(stoppable.skipReason()));
     const QString save = dir.filePath("Game00.sav");
     WriteFile(save, MakeSave());
-    QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+    QVERIFY(stoppable.Stop());
 
     QProcess program;
     StartScript(program, dir, arguments + QStringList{save});

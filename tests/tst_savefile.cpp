@@ -439,27 +439,15 @@ void TestSaveFile::scanNeverWaitsOnOtherFileSystems()
     // the server sleeps; the in-use scan must not.
     if (getuid() != 0)
         QSKIP("needs root to mount and to act as another user");
-    if (access("/dev/fuse", R_OK | W_OK) != 0)
-        QSKIP("no /dev/fuse");
     ShareWithNobody(m_dir.path(), path());
     const QString source = path("source");
     const QString mount = path("mount");
     QVERIFY(QDir().mkdir(source) && QDir().mkdir(mount));
     WriteFile(source + "/other", "other");
     QVERIFY(QFile::setPermissions(source + "/other", QFile::ReadOwner | QFile::ReadOther));
-    if (QStandardPaths::findExecutable("bindfs").isEmpty())
-        QSKIP(kNoBindfs);
-    QProcess server;
-    server.start("bindfs", {"-f", "-o", "allow_other,attr_timeout=0,entry_timeout=0", source, mount});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mount + "/other") || server.state() == QProcess::NotRunning, 10000);
-    if (server.state() == QProcess::NotRunning)
-        QSKIP(qPrintable("this machine cannot mount FUSE file systems: " + server.readAllStandardError()));
-    const auto unmount = qScopeGuard([&] {
-        kill(pid_t(server.processId()), SIGCONT);
-        QProcess::execute("fusermount3", {"-u", mount});
-        server.waitForFinished();
-    });
+    StoppableMount stoppable(source, mount, {"allow_other", "attr_timeout=0", "entry_timeout=0"});
+    if (!stoppable.skipReason().isEmpty())
+        QSKIP(qPrintable(stoppable.skipReason()));
 
     int ready[2];
     int go[2];
@@ -489,7 +477,7 @@ void TestSaveFile::scanNeverWaitsOnOtherFileSystems()
     }
     char opened = 0;
     QVERIFY(read(ready[0], &opened, 1) == 1 && opened == '1');
-    QVERIFY(kill(pid_t(server.processId()), SIGSTOP) == 0);
+    QVERIFY(stoppable.Stop());
     QVERIFY(write(go[1], "g", 1) == 1);
     int status = 0;
     waitpid(child, &status, 0);

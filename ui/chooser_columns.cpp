@@ -59,5 +59,5 @@ void FitColumns(QFileDialog& dialog)
     // The list takes two thirds of the chooser beside the side bar.
     const int wanted = columns * 3 / 2 + 2 * tree->frameWidth();
     if (wanted > dialog.width())
-        dialog.resize(std::min(wanted, ScreenAreaOf(&dialog).width()), dialog.height());
+        dialog.resize(std::min(wanted, WidestOpening(&dialog)), dialog.height());
 }

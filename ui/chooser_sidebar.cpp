@@ -36,7 +36,7 @@ ChooserSidebar::ChooserSidebar(QFileDialog& dialog, const ChooserPlaces& places)
     // Wide enough that a third of it shows the labels, as far as the screen
     // allows; set before it is shown, so it is placed at this size.
     if (const int wanted = 3 * WantedWidth(); wanted > m_dialog.width())
-        m_dialog.resize(std::min(wanted, ScreenAreaOf(&m_dialog).width()), m_dialog.height());
+        m_dialog.resize(std::min(wanted, WidestOpening(&m_dialog)), m_dialog.height());
 }
 
 ChooserSidebar::~ChooserSidebar()

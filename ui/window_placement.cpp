@@ -220,13 +220,19 @@ private:
         m_frame = frame;
         if (news && m_onFrame)
             m_onFrame(*frame);  // may resize the window, which places it again
-        QRect outer(QPoint(), m_window->size().grownBy(*frame));
         const QWidget* parent = m_window->parentWidget();
         const QWidget* over = parent ? parent->window() : nullptr;
+        const QRect area = ScreenAreaOf(over ? over : m_window);
+        // A window that can be sized and is larger, frame and all, than the
+        // work area is made to fit it first.
+        const QSize fits = m_window->size().boundedTo(area.size().shrunkBy(*frame)).expandedTo(m_window->minimumSize());
+        if (fits != m_window->size())
+            m_window->resize(fits);
+        QRect outer(QPoint(), m_window->size().grownBy(*frame));
         outer.moveCenter((over ? over->frameGeometry() : ScreenAreaOf(m_window)).center());
         // Then inside the work area, frame and all: an owner near a
         // screen's edge must not push its box's buttons off it.
-        outer = InsideArea(outer, ScreenAreaOf(over ? over : m_window));
+        outer = InsideArea(outer, area);
         // The window inside the frame, placed by its own position: Qt may
         // not know the frame yet, and its frame position is a guess till then.
         const QPoint inside = outer.topLeft() + QPoint(frame->left(), frame->top());
@@ -272,6 +278,11 @@ private:
 void CentreWithFrame(QWidget* window, std::function<void(const QMargins& frame)> onFrame)
 {
     new FramePlacement(window, std::move(onFrame));
+}
+
+int WidestOpening(const QWidget* window)
+{
+    return ScreenAreaOf(window).width() * 9 / 10;
 }
 
 bool StartKeyboardMove(QWidget* window)

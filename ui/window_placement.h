@@ -30,3 +30,7 @@ bool StartKeyboardMove(QWidget* window);
 
 // The screen's available area, for a window that stands alone.
 QRect ScreenAreaOf(const QWidget* window);
+
+// The widest a window that sizes itself to its content opens: most of the
+// work area, with room for its frame.
+int WidestOpening(const QWidget* window);

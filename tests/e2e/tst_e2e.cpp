@@ -298,8 +298,6 @@ void TestEndToEnd::chooserOpensOverAStoppedMount()
     // file system that hangs: the chooser opens all the same, in the Save
     // folder of the save found in ~/.wine meanwhile, and the program ends
     // normally after it, with its look for saves still stuck.
-    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
     QTemporaryDir outside;
     const QString source = outside.filePath("source");
     const QString library = outside.filePath("library");
@@ -311,23 +309,14 @@ void TestEndToEnd::chooserOpensOverAStoppedMount()
     WriteFile(m_home.filePath(".local/share/Steam/steamapps/libraryfolders.vdf"),
               "\"libraryfolders\" { \"1\" { \"path\" \"" + QFile::encodeName(library) + "\" } }");
     QFile::remove(m_home.filePath("config/lanternmoss.INI"));
-    if (QStandardPaths::findExecutable("bindfs").isEmpty())
-        QSKIP(kNoBindfs);
-    QProcess server;
-    server.start("bindfs", {"-f", source, library});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("mountpoint", {"-q", library}) == 0
-                                 || server.state() == QProcess::NotRunning, 10000);
-    if (server.state() == QProcess::NotRunning)
-        QSKIP("this machine cannot mount FUSE file systems");
-    const auto unmount = qScopeGuard([&] {
-        kill(pid_t(server.processId()), SIGCONT);
-        QProcess::execute("fusermount3", {"-u", library});
-        server.waitForFinished();
+    const auto removeHomes = qScopeGuard([&] {  // once unmounted
         QDir(m_home.filePath(".local/share/Steam")).removeRecursively();
         QDir(m_home.filePath(".wine")).removeRecursively();
     });
-    QCOMPARE(kill(pid_t(server.processId()), SIGSTOP), 0);
+    StoppableMount stoppable(source, library);
+    if (!stoppable.skipReason().isEmpty())
+        QSKIP(qPrintable(stoppable.skipReason()));
+    QVERIFY(stoppable.Stop());
 
     Start();
     const qulonglong prompt = m_x.WaitForWindow(kTitled);
@@ -362,35 +351,25 @@ void TestEndToEnd::stoppedSaveFolderHoldsNothing()
     // the save was opened. Browse opens the chooser all the same (in the
     // home folder: the save's own would hold it), and the program ends
     // once its window is closed, whatever still waits for the mount.
-    if (getuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-        QSKIP("needs root and /dev/fuse to mount a FUSE file system");
-    if (QStandardPaths::findExecutable("bindfs").isEmpty())
-        QSKIP(kNoBindfs);
     QTemporaryDir outside;
     const QString source = outside.filePath("source");
     const QString prefix = m_home.filePath(".wine");
     QVERIFY(QDir().mkpath(source + "/drive_c/Diablo/Save") && QDir().mkpath(prefix));
     WriteFile(source + "/drive_c/Diablo/Save/Game00.sav", MakeSave());
-    QProcess server;
-    server.start("bindfs", {"-f", source, prefix});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute("mountpoint", {"-q", prefix}) == 0
-                                 || server.state() == QProcess::NotRunning, 10000);
-    if (server.state() == QProcess::NotRunning)
-        QSKIP("this machine cannot mount FUSE file systems");
-    const auto unmount = qScopeGuard([&] {
-        kill(pid_t(server.processId()), SIGCONT);
+    const auto removePrefix = qScopeGuard([&] { QDir(prefix).removeRecursively(); });  // once unmounted
+    StoppableMount stoppable(source, prefix);
+    if (!stoppable.skipReason().isEmpty())
+        QSKIP(qPrintable(stoppable.skipReason()));
+    const auto endProgram = qScopeGuard([&] {
+        stoppable.Resume();
         m_program.waitForFinished(5000);
-        QProcess::execute("fusermount3", {"-u", prefix});
-        server.waitForFinished();
-        QDir(prefix).removeRecursively();
     });
     const QString save = prefix + "/drive_c/Diablo/Save/Game00.sav";
     Start({save});
     m_window = m_x.WaitForWindow(kMainWindow);
     QVERIFY(m_window);
     QCOMPARE(Field(0), save);
-    QCOMPARE(kill(pid_t(server.processId()), SIGSTOP), 0);
+    QVERIFY(stoppable.Stop());
 
     m_x.Focus(m_window);
     m_x.Keys({"Tab", "Return"});  // Browse
