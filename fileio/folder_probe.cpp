@@ -5,16 +5,16 @@
 
 #include "fileio/io_failure.h"
 
+#include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <system_error>
 #include <thread>
-
-#include <climits>
-#include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
