@@ -358,8 +358,10 @@ class Model:
         if call.result < 0 and name not in ("close",):
             return
         if name in UNMODELLED:
-            touched = [a for a in args if self.root in a or self.root.hex().encode() in a]
-            raise RuntimeError(f"{name} is not modelled") if touched or call.result_path else None
+            named = [unhex(arg) for arg in args if arg.startswith(b'"') or b"<" in arg]
+            if any(self.split(path.split(b"(deleted)")[0]) is not None for path in named if path.startswith(b"/")):
+                raise RuntimeError(f"{name} on our files is not modelled")
+            return
         if name in ("openat", "open", "creat"):
             if name == "openat":
                 path, flags = self.full_path(args[0], args[1]), args[2]
