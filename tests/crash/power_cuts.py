@@ -25,7 +25,6 @@ Exit status 0 when every state opens to before or after, 1 otherwise.
 
 import argparse
 import hashlib
-import itertools
 import multiprocessing
 import os
 import random
@@ -309,7 +308,7 @@ class Model:
             self.unsynced[inode].append(unit)
         return unit
 
-    def sync(self, index, inode, data_only):
+    def sync(self, index, inode):
         for unit in list(self.unsynced[inode]):
             if unit.kind in ("data", "size") or self.kind[inode] == "d":
                 unit.waiting.discard(inode)
@@ -427,10 +426,10 @@ class Model:
         elif name in ("fsync", "fdatasync"):
             inode = self.fds.get(fd_of(args[0])[0])
             if inode is not None:
-                self.sync(index, inode, name == "fdatasync")
+                self.sync(index, inode)
         elif name in ("sync", "syncfs"):
             for inode in list(self.unsynced):
-                self.sync(index, inode, False)
+                self.sync(index, inode)
         elif name == "close":
             number = fd_of(args[0])[0]
             self.fds.pop(number, None)
