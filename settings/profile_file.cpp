@@ -189,20 +189,29 @@ std::optional<std::string> WithValue(std::string_view text, std::string_view sec
 
 namespace {
 
-// The file a path names, through every link, also one that names a file not
-// made yet; empty when the links loop or cannot be read.
-std::string FinalTarget(std::string path)
+// Where a path's links lead, also to a file not made yet.
+struct LinkWalk {
+    std::string target;    // empty when the walk stopped
+    std::string anothers;  // the link or file of another user's it stopped at
+};
+
+// Links are followed only where their owner could not be an attacker, as the
+// kernel does in sticky folders: another user's link in a shared folder would
+// have us rewrite a file of ours it points at, and another's file could
+// choose the save we open and write. A loop or an unreadable link stops it too.
+LinkWalk WalkLinks(std::string path)
 {
     for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0)
+            return errno == ENOENT ? LinkWalk{path, {}} : LinkWalk{};
+        if (info.st_uid != geteuid() && info.st_uid != 0)
+            return {{}, path};
+        if (!S_ISLNK(info.st_mode))
+            return {path, {}};
         char target[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
         if (length < 0)
-            return errno == EINVAL || errno == ENOENT ? path : std::string();  // not a link: the file itself
-        // Followed only where its owner could not be an attacker, as the
-        // kernel does in sticky folders: another user's link in a shared
-        // folder would have us rewrite a file of ours it points at.
-        struct stat link {};
-        if (lstat(path.c_str(), &link) != 0 || (link.st_uid != geteuid() && link.st_uid != 0))
             return {};
         const std::string named(target, static_cast<std::size_t>(length));
         path = named.starts_with('/') ? named : path.substr(0, path.rfind('/') + 1) + named;
@@ -210,34 +219,26 @@ std::string FinalTarget(std::string path)
     return {};
 }
 
+// The file a path names, through every link; empty when the walk stopped.
+std::string FinalTarget(const std::string& path)
+{
+    return WalkLinks(path).target;
+}
+
 }  // namespace
 
-std::optional<std::string> AnothersOnTheWay(std::string path)
+std::optional<std::string> AnothersOnTheWay(const std::string& path)
 {
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0)
-            return std::nullopt;
-        if (info.st_uid != geteuid() && info.st_uid != 0)
-            return path;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-        if (length < 0)
-            return std::nullopt;
-        const std::string named(target, static_cast<std::size_t>(length));
-        path = named.starts_with('/') ? named : path.substr(0, path.rfind('/') + 1) + named;
-    }
-    return std::nullopt;
+    std::string anothers = WalkLinks(path).anothers;
+    return anothers.empty() ? std::nullopt : std::optional(std::move(anothers));
 }
 
 std::optional<std::string> ReadFile(const std::string& path)
 {
     // Only a file of ours (or root's), reached through links no one else
-    // could have put there: another user's file could choose the save we
-    // open and write.
+    // could have put there.
     const std::string target = FinalTarget(path);
-    struct stat info {};
-    if (target.empty() || (stat(target.c_str(), &info) == 0 && info.st_uid != geteuid() && info.st_uid != 0))
+    if (target.empty())
         return std::nullopt;
     return savefile::ReadWholeFile(target, kLargestFile);
 }

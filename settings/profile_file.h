@@ -34,7 +34,7 @@ std::optional<std::string> ReadFile(const std::string& path);
 
 // The link or file on the way from the path to the file it names that
 // belongs to another user (not root): the reason neither call above uses it.
-std::optional<std::string> AnothersOnTheWay(std::string path);
+std::optional<std::string> AnothersOnTheWay(const std::string& path);
 
 // Replaces the file's bytes safely: written to a temporary file in the same
 // folder (".NAME.XXXXXX", locked while written), synced, then renamed over
