@@ -403,20 +403,13 @@ std::string BackUp(ExclusiveFile& save, const std::string& backupsFolder, std::t
             return existing.front().path;
     }
 
-    int error = fsync(copy.fd()) == 0 ? 0 : errno;
-    for (std::uint64_t number = last + 2; error == 0; ++number) {
-        error = copy.Publish(path);
-        if (error != EEXIST || number > last + 1000 || number > kLargestNumber)
-            break;
-        error = 0;
-        path = folder + "/" + CopyName(stem, number, stamp);
-    }
-    if (error == 0) {
-        error = SyncFolder(folder);
-        if (error != 0)
-            unlink(path.c_str());  // a copy that might not survive a crash is not one to keep
-    }
-    if (error != 0)
+    // Numbered past what others put there meanwhile, never over a copy.
+    const auto nameFor = [&](unsigned attempt) {
+        const std::uint64_t number = last + 1 + attempt;
+        return attempt < 1000 && number <= kLargestNumber ? folder + "/" + CopyName(stem, number, stamp)
+                                                          : std::string();
+    };
+    if (const int error = copy.PublishDurably(folder, nameFor, path); error != 0)
         fail(error);
     SyncFolder(backupsFolder);  // the save's own folder may be new
     DropOldest(folder, stem, keep);

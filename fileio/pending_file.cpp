@@ -3,6 +3,8 @@
 
 #include "fileio/pending_file.h"
 
+#include "fileio/user_folders.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -87,6 +89,29 @@ int PendingFile::Publish(const std::string& path)
     unlink(m_standIn.c_str());
     m_standIn.clear();
     return 0;
+}
+
+int PendingFile::PublishDurably(const std::string& folder,
+                                const std::function<std::string(unsigned attempt)>& nameFor, std::string& path)
+{
+    path = nameFor(0);
+    int error = fsync(m_fd) == 0 ? 0 : errno;
+    for (unsigned attempt = 1; error == 0; ++attempt) {
+        error = Publish(path);
+        if (error != EEXIST)
+            break;
+        const std::string next = nameFor(attempt);
+        if (next.empty())
+            break;
+        path = next;
+        error = 0;
+    }
+    if (error != 0)
+        return error;
+    error = SyncFolder(folder);
+    if (error != 0)
+        unlink(path.c_str());  // a name that might not survive a crash is not one to keep
+    return error;
 }
 
 void RemoveStaleStandIns(const std::string& folder, const std::string& prefix)

@@ -10,6 +10,7 @@
 // the next pending file of the same stand-in name clears what a killed one
 // left.
 
+#include <functional>
 #include <string>
 
 namespace savefile {
@@ -30,6 +31,14 @@ public:
     // Gives the file `path`, never replacing a file already there (EEXIST).
     // Returns 0 or the error. Sync the file first, and its folder after.
     int Publish(const std::string& path);
+
+    // Syncs the file, gives it the first name `nameFor(0)`, `nameFor(1)`, ...
+    // in `folder` not already taken (an empty name ends the search), then
+    // syncs the folder so the name survives a power cut; a name whose folder
+    // could not be synced is taken back. Returns 0 or the error, with `path`
+    // the name given or the last one tried.
+    int PublishDurably(const std::string& folder, const std::function<std::string(unsigned attempt)>& nameFor,
+                       std::string& path);
 
 private:
     int m_fd = -1;

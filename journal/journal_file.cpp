@@ -90,8 +90,8 @@ JournalFile::JournalFile(std::string folder, std::string path) : m_folder(std::m
 JournalFile JournalFile::Write(const std::string& folder, const FileIdentity& save, std::string_view suffix,
                                std::span<const std::uint8_t> bytes)
 {
-    std::string path = folder + "/" + JournalName(save, 1, suffix);
     RequireAnswering(folder);
+    std::string path = folder + "/" + JournalName(save, 1, suffix);
     int error = folder.empty() ? ENOENT : MakeFolders(folder);
     if (error == 0)
         RequireOwnFolder(folder);  // another's folder could drop our journal, or hold one of theirs
@@ -100,22 +100,13 @@ JournalFile JournalFile::Write(const std::string& folder, const FileIdentity& sa
         error = pending.error();
         if (error == 0)
             error = WriteWhole(pending.fd(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        if (error == 0 && fsync(pending.fd()) != 0)
-            error = errno;
         // Never over another save's journal, whose name may be the same
         // where the file system keeps no birth time.
-        for (unsigned counter = 2; error == 0; ++counter) {
-            error = pending.Publish(path);
-            if (error != EEXIST || counter > 100)
-                break;
-            error = 0;
-            path = folder + "/" + JournalName(save, counter, suffix);
-        }
-    }
-    if (error == 0) {
-        error = SyncFolder(folder);
-        if (error != 0)
-            unlink(path.c_str());  // a journal that might not survive a crash protects nothing
+        const auto nameFor = [&](unsigned attempt) {
+            return attempt < 100 ? folder + "/" + JournalName(save, attempt + 1, suffix) : std::string();
+        };
+        if (error == 0)
+            error = pending.PublishDurably(folder, nameFor, path);
     }
     if (error != 0)
         throw IoFailure::FromErrno(error, path);
