@@ -115,10 +115,13 @@ void CBackupsDlg::LookForLabel()
     if (!m_services.findSaves)
         return;
     m_search = std::make_unique<SaveSearch>(m_services.findSaves);
-    const QFileInfo ours(QFile::decodeName(m_fullPath.c_str()));
-    const auto take = [this, ours](const finder::FoundSave& save) {
-        // The look may reach it by another way (~/.steam links to the library).
-        if (save.path == m_fullPath || QFileInfo(QFile::decodeName(save.path.c_str())) == ours)
+    // The look may reach the save by another way (~/.steam links to the
+    // library): its path is matched with ours, links resolved, without asking
+    // the found save's file system, which may have stopped since.
+    const QString resolved = QFileInfo(QFile::decodeName(m_fullPath.c_str())).canonicalFilePath();
+    const auto take = [this, resolved](const finder::FoundSave& save) {
+        const QString found = QFile::decodeName(save.path.c_str());
+        if (save.path == m_fullPath || found == resolved)
             m_pathLine->SetFoundLabel(QString::fromStdString(save.label));
     };
     connect(m_search.get(), &SaveSearch::saveFound, this, take);
