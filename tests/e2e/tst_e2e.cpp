@@ -96,6 +96,7 @@ void TestEndToEnd::cleanup()
         m_program.kill();
         m_program.waitForFinished();
     }
+    m_x.StopWindowManager();  // for the tests that start one
 }
 
 void TestEndToEnd::Start(const QStringList& arguments)
@@ -620,7 +621,6 @@ void TestEndToEnd::windowMovedByTheUserStays()
     // Moved half a second after it appears, the window stays where it was
     // put: it is placed once, never pulled back.
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
-    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
     RememberSave("moved/Game00.sav");
     Start();
     m_window = m_x.WaitForWindow(kMainWindow);
@@ -652,7 +652,6 @@ void TestEndToEnd::windowsStayInsideTheScreen()
     // inside the screen, frames and all.
     QFETCH(QPoint, corner);
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
-    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
     const QRect screen(QPoint(0, 0), m_x.ScreenSize());
     const QString save = RememberSave("corner/Game00.sav");
     Start({"--reset", save});  // a copy for the backups window
@@ -711,7 +710,6 @@ void TestEndToEnd::moveByKeyboard()
     // The window menu's Move, chosen by the keyboard, lets the arrow keys
     // move the window, as the window manager's own Move does.
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
-    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
     RememberSave("moving/Game00.sav");
     Start();
     m_window = m_x.WaitForWindow(kMainWindow);
@@ -749,7 +747,6 @@ void TestEndToEnd::captionsWholeOrCutInTheMiddle()
     QFETCH(QString, kind);
     QFETCH(int, folders);
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
-    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
     QString relative;
     for (int i = 0; i < folders; ++i)
         relative += QString(20, QChar('a' + i % 26)) + "/";
@@ -811,7 +808,6 @@ void TestEndToEnd::placementUnderAWindowManager()
     // window, each with its frame, to within 2 px. A box captioned with a
     // long path is wide enough to show it.
     QVERIFY2(m_x.StartWindowManager(), "openbox did not start");
-    const auto stop = qScopeGuard([this] { m_x.StopWindowManager(); });
     const QRect screen(QPoint(0, 0), m_x.ScreenSize());
 
     // A caption wider than Qt's own boxes grow for (the screen's width less 480 px).
